@@ -1,0 +1,34 @@
+#include "rules/text_fields.h"
+
+#include "rules/text_search.h"
+
+namespace cifsplit {
+
+namespace {
+constexpr PairIndex item_index = index_pairs(text_field_items);
+}  // namespace
+
+Outcome text_field_rule(Line& line, LineReader& reader)
+{
+    if (first_prefix(line, text_field_items, item_index) == text_field_items.size())
+        return Outcome::passed_on;
+    int delimiter_count = 0;
+    for (;;) {
+        reader.read_within_rule(line);
+        if (line.blank())
+            continue;
+        if (line.column(1) == text_field_delimiter) {
+            if (++delimiter_count == 2)
+                return Outcome::read_next_line;
+        } else if (delimiter_count == 0) {
+            return Outcome::rerun_rules;
+        }
+    }
+}
+
+Outcome comment_rule(const Line& line)
+{
+    return line.column(1) == comment_mark ? Outcome::read_next_line : Outcome::passed_on;
+}
+
+}  // namespace cifsplit

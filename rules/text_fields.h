@@ -1,0 +1,50 @@
+#pragma once
+// Descriptive items are dropped with the semicolon text field that follows them;
+// comment lines are dropped.
+
+#include <array>
+#include <string_view>
+
+#include "rules/outcome.h"
+#include "splitter/line.h"
+#include "splitter/line_reader.h"
+
+namespace cifsplit {
+
+inline constexpr std::array<std::string_view, 24> text_field_items{
+    "_chemical_name_systematic",
+    "_publ_section_abstract",
+    "_publ_section_comment",
+    "_publ_section_acknowledgements",
+    "_publ_section_references",
+    "_publ_section_figure_captions",
+    "_publ_section_exptl_prep",
+    "_publ_section_exptl_refinement",
+    "_publ_section_title_footnote",
+    "_exptl_crystal_preparation",
+    "_publ_contact_",
+    "_publ_section_experimental",
+    "_diffrn_special_details",
+    "_geom_special_details",
+    "_refine_special_details",
+    "_exptl_special_details",
+    "_refine_ls_extinction_method",
+    "_computing_data_collection",
+    "_refine_ls_weighting_scheme",
+    "_refine_ls_hydrogen_treatment",
+    "_exptl_crystal_              ",  // the bare name: 14 blanks must follow
+    "_computing_structure_refinement",
+    "_publ_section_synopsis",
+    "_refine_ls_extinction_coef",
+};
+static_assert(text_field_items[20].size() == 29);
+
+inline constexpr char text_field_delimiter = ';';
+inline constexpr char comment_mark = '#';
+
+// Reads the text field after a triggering item line itself: read_next_line when
+// a field was consumed, rerun_rules on the first line after an item without one.
+Outcome text_field_rule(Line& line, LineReader& reader);
+Outcome comment_rule(const Line& line);
+
+}  // namespace cifsplit

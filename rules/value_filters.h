@@ -1,0 +1,31 @@
+#pragma once
+// Lines that say a value was not measured, or that name one of a fixed set of
+// programs, instruments and stock phrases, are dropped wherever they stand.
+
+#include <array>
+#include <string_view>
+
+#include "rules/outcome.h"
+#include "splitter/line.h"
+
+namespace cifsplit {
+
+inline constexpr std::array<std::string_view, 4> not_measured_texts{
+    "not measured", "Not measured", "not_measured", "Not_measured",
+};
+
+inline constexpr std::array<std::string_view, 24> value_keywords{
+    "SHELX",         "xtal",          "Xtal",           "XTAL",           "rigaku",
+    "Rigaku",        "TEXSAN",        "PLATON",         "PLUTON",         "ORTEP",
+    "SIR92",         "SIR97",         "CRYSTALS",       "MSC/AFC",        "AFC/MSC",
+    "NRCVAX",        "CAMERON",       "flotation",      "empirical via",  "international",
+    "International", "not determined", "Not determined", "H atoms riding",
+};
+
+// A not-measured text counts only from column 5 on.
+inline constexpr std::size_t not_measured_first_column = 5;
+
+Outcome not_measured_rule(const Line& line);
+Outcome value_keyword_rule(const Line& line);
+
+}  // namespace cifsplit

@@ -1,0 +1,92 @@
+#include "splitter/dialogue.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "splitter/errors.h"
+#include "splitter/naming.h"
+
+namespace cifsplit {
+
+namespace {
+
+void show(std::FILE* out, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
+// One console line without its line end; the end of console input is an error.
+std::string read_answer(std::FILE* in)
+{
+    std::string answer;
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n')
+        answer.push_back(static_cast<char>(c));
+    if (c == EOF && (std::ferror(in) || answer.empty()))
+        throw RunError("unexpected end of console input");
+    if (!answer.empty() && answer.back() == '\r')
+        answer.pop_back();
+    return answer;
+}
+
+bool asks_to_stop(std::string_view answer)
+{
+    const std::string_view field = answer.substr(0, name_field_width);
+    const std::size_t last = field.find_last_not_of(' ');
+    return last == std::string_view::npos || field.substr(0, last + 1) == "0";
+}
+
+std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
+{
+    show(out, prompt);
+    return parse_number(read_answer(in));
+}
+
+}  // namespace
+
+std::int32_t parse_number(std::string_view answer)
+{
+    std::string_view digits = answer;
+    while (!digits.empty() && digits.front() == ' ')
+        digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ')
+        digits.remove_suffix(1);
+    if (digits.empty())
+        return 0;
+    const bool negative = digits.front() == '-';
+    if (negative || digits.front() == '+')
+        digits.remove_prefix(1);
+    // Read as a wider type so that -2147483648 has its magnitude.
+    std::int64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
+        end != digits.data() + digits.size() || value < INT32_MIN || value > INT32_MAX)
+        throw RunError("the answer '" + std::string(answer) + "' is not a whole number");
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
+{
+    show(out, name_prompt);
+    const std::string name_answer = read_answer(in);
+    if (asks_to_stop(name_answer))
+        return std::nullopt;
+
+    Answers answers;
+    answers.input_file_name = input_file_name(name_answer);
+    answers.first_number = ask_number(in, out, first_number_prompt);
+    const std::int32_t insert_count = ask_number(in, out, insert_count_prompt);
+    for (std::int32_t i = 1; i <= insert_count; ++i) {
+        char label[32];
+        const int n = std::snprintf(label, sizeof label, "%.*s%12d\n",
+                                    static_cast<int>(insert_line_label.size()),
+                                    insert_line_label.data(), static_cast<int>(i));
+        show(out, {label, static_cast<std::size_t>(n)});
+        answers.insert_lines.emplace_back(read_answer(in));
+    }
+    return answers;
+}
+
+}  // namespace cifsplit

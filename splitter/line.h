@@ -1,0 +1,71 @@
+#pragma once
+// One input record as the rules see it: exactly 80 columns, blank-padded.
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace cifsplit {
+
+inline constexpr std::size_t line_width = 80;
+
+// The two keywords that every part of the program looks for.
+inline constexpr std::string_view block_keyword = "data_";
+inline constexpr std::string_view loop_keyword = "loop_";
+
+class Line {
+public:
+    Line() { clear(); }
+
+    // Blank-pads to 80 columns; longer text is cut.
+    explicit Line(std::string_view text) { assign(text); }
+
+    void clear()
+    {
+        text_.fill(' ');
+        length_ = 0;
+    }
+
+    void assign(std::string_view text)
+    {
+        const std::size_t n = text.size() < line_width ? text.size() : line_width;
+        std::memcpy(text_.data(), text.data(), n);
+        std::memset(text_.data() + n, ' ', line_width - n);
+        retrim();
+    }
+
+    // Columns are numbered from 1, as crystallographers count them.
+    char column(std::size_t col) const { return text_[col - 1]; }
+    void set_column(std::size_t col, char c) { text_[col - 1] = c; }
+
+    // Up to the last non-blank character (only the space counts as blank).
+    std::string_view text() const { return {text_.data(), length_}; }
+    std::string_view all_columns() const { return {text_.data(), line_width}; }
+    std::size_t trimmed_length() const { return length_; }
+    bool blank() const { return length_ == 0; }
+
+    bool begins_with(std::string_view prefix) const
+    {
+        return std::memcmp(text_.data(), prefix.data(), prefix.size()) == 0;
+    }
+
+    // For the reader, which fills the columns in place and knows the length.
+    char* data() { return text_.data(); }
+    void set_trimmed_length(std::size_t n) { length_ = n; }
+
+    // Call after any rewrite of the columns.
+    void retrim()
+    {
+        std::size_t n = line_width;
+        while (n > 0 && text_[n - 1] == ' ')
+            --n;
+        length_ = n;
+    }
+
+private:
+    std::array<char, line_width> text_;
+    std::size_t length_ = 0;
+};
+
+}  // namespace cifsplit

@@ -1,0 +1,136 @@
+#include "splitter/line_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "splitter/errors.h"
+
+namespace cifsplit {
+
+namespace {
+
+// Indented data names, loop and block keywords are read as if they stood in
+// column 1: CIF gives leading blanks no meaning, and refinement programs indent.
+bool moves_to_column_one(std::string_view rest)
+{
+    return rest.starts_with('_') || rest.starts_with(loop_keyword) || rest.starts_with(block_keyword);
+}
+
+// Moves `p` past the blanks before `end`; returns how many there were.
+std::size_t skip_blanks(const char*& p, const char* end)
+{
+    const char* start = p;
+    while (p != end && *p == ' ')
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
+// The pieces of a line that spans chunks: only the first 80 bytes after the
+// leading blanks matter, whatever the line's length.
+struct LongLine {
+    std::size_t leading_blanks = 0;
+    std::size_t rest_total = 0;
+    std::size_t rest_kept = 0;
+    char last_byte = 0;
+    std::array<char, line_width + 1> rest;  // one more, for a CR before the LF
+
+    void add(const char* p, const char* end)
+    {
+        if (rest_total == 0)
+            leading_blanks += skip_blanks(p, end);
+        const std::size_t n = static_cast<std::size_t>(end - p);
+        if (n == 0)
+            return;
+        const std::size_t take = std::min(n, rest.size() - rest_kept);
+        std::memcpy(rest.data() + rest_kept, p, take);
+        rest_kept += take;
+        rest_total += n;
+        last_byte = p[n - 1];
+    }
+};
+
+}  // namespace
+
+void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
+{
+    char* out = line.data();
+    const std::size_t lead = moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
+    const std::size_t n = std::min(rest.size(), line_width - lead);
+    std::memset(out, ' ', lead);
+    std::memcpy(out + lead, rest.data(), n);
+    std::memset(out + lead + n, ' ', line_width - lead - n);
+    std::size_t end = lead + n;
+    while (end > lead && out[end - 1] == ' ')
+        --end;
+    line.set_trimmed_length(end > lead ? end : 0);
+}
+
+LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
+LineReader::LineReader(std::string_view bytes, std::string name)
+    : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
+{
+}
+
+bool LineReader::refill()
+{
+    if (fd_ < 0)
+        return false;
+    for (;;) {
+        const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+        if (got > 0) {
+            pos_ = chunk_.data();
+            end_ = pos_ + got;
+            return true;
+        }
+        if (got == 0)
+            return false;
+        if (errno != EINTR)
+            throw io_error("read", name_, errno);
+    }
+}
+
+bool LineReader::read(Line& line)
+{
+    if (pos_ == end_ && !refill())
+        return false;
+
+    // The usual case: the whole line lies in the chunk.
+    if (const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
+        const char* p = pos_;
+        const char* stop = static_cast<const char*>(lf);
+        pos_ = stop + 1;
+        const std::size_t lead = skip_blanks(p, stop);
+        if (stop > p && stop[-1] == '\r')
+            --stop;
+        make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+        return true;
+    }
+
+    LongLine piece;
+    bool ended_by_lf = false;
+    do {
+        const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
+        const char* stop = lf ? static_cast<const char*>(lf) : end_;
+        piece.add(pos_, stop);
+        pos_ = lf ? stop + 1 : end_;
+        ended_by_lf = lf != nullptr;
+    } while (!ended_by_lf && refill());
+
+    std::size_t rest = std::min(piece.rest_kept, piece.rest_total);
+    if (ended_by_lf && piece.rest_total > 0 && piece.last_byte == '\r' &&
+        piece.rest_total <= piece.rest_kept)
+        --rest;
+    make_record(line, piece.leading_blanks, {piece.rest.data(), rest});
+    return true;
+}
+
+void LineReader::read_within_rule(Line& line)
+{
+    if (!read(line))
+        throw RunError("unexpected end of file in '" + name_ + "'");
+}
+
+}  // namespace cifsplit

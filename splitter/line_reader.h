@@ -1,0 +1,50 @@
+#pragma once
+// Cuts the input into 80-column records, in large chunks and without per-line allocation.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "splitter/line.h"
+
+namespace cifsplit {
+
+class LineReader {
+public:
+    // Reads through an open descriptor, which the reader does not own;
+    // `name` is for error reports.
+    LineReader(int fd, std::string name);
+    // Reads a buffer in memory (tests, fuzzing); `bytes` must outlive the reader.
+    LineReader(std::string_view bytes, std::string name);
+
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // The next record into `line`; false at the end of the input.
+    // A line ends at LF, a CR just before the LF is part of the line end, and a
+    // last line without LF still counts. Leading blanks before a data name,
+    // "loop_" or "data_" are removed before the cut at 80 columns.
+    bool read(Line& line);
+
+    // As `read`, for the reads inside a rule: the end of the input there is an error.
+    void read_within_rule(Line& line);
+
+    const std::string& name() const { return name_; }
+
+private:
+    bool refill();
+
+    int fd_ = -1;
+    std::string name_;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+    static constexpr std::size_t chunk_size = 64 * 1024;
+    std::array<char, chunk_size> chunk_;
+};
+
+// Builds one record from a line's leading-blank count and the bytes after them
+// (of which at most 80 are needed). Exposed for the tests.
+void make_record(Line& line, std::size_t leading_blanks, std::string_view rest);
+
+}  // namespace cifsplit

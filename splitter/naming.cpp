@@ -1,0 +1,49 @@
+#include "splitter/naming.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace cifsplit {
+
+namespace {
+
+std::string_view trim_blanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string input_file_name(std::string_view answer)
+{
+    std::string field(answer.substr(0, name_field_width));
+    const std::size_t last = field.find_last_not_of(' ');
+    field.resize(last == std::string::npos ? 0 : last + 1);
+    field += cif_extension;
+    field.resize(std::min(field.size(), name_field_width));
+    return std::string(trim_blanks(field));
+}
+
+BlockName::BlockName(std::int64_t number)
+{
+    std::copy(block_keyword.begin(), block_keyword.end(), header_.begin());
+    char* field = header_.data() + block_keyword.size();
+    std::array<char, 24> digits;
+    const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    const auto length = static_cast<std::size_t>(end - digits.data());
+    if (length > number_field_width) {
+        std::fill_n(field, number_field_width, '*');
+    } else {
+        std::fill_n(field, number_field_width - length, ' ');
+        std::copy(digits.data(), end, field + number_field_width - length);
+    }
+    const std::string_view shown = trim_blanks({field, number_field_width});
+    auto out = std::copy(shown.begin(), shown.end(), file_name_.begin());
+    out = std::copy(cif_extension.begin(), cif_extension.end(), out);
+    file_name_length_ = static_cast<std::size_t>(out - file_name_.begin());
+}
+
+}  // namespace cifsplit
