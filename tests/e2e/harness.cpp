@@ -1,0 +1,132 @@
+#include "e2e/harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace cifsplit::testing {
+
+namespace {
+
+constexpr std::string_view link_mark = "-> ";
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void spit(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+void write_folder(const fs::path& root, const Folder& files)
+{
+    for (const auto& [name, bytes] : files) {
+        const fs::path path = root / name;
+        if (name.ends_with('/'))
+            fs::create_directories(path);
+        else if (bytes.starts_with(link_mark))
+            fs::create_symlink(bytes.substr(link_mark.size()), path);
+        else
+            spit(path, bytes);
+    }
+}
+
+Folder read_folder(const fs::path& root)
+{
+    Folder files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(root).string();
+        if (it->is_symlink())
+            files[name] = std::string(link_mark) + fs::read_symlink(it->path()).string();
+        else if (it->is_directory()) {
+            if (fs::is_empty(it->path()))
+                files[name + "/"] = "";
+        } else
+            files[name] = slurp(it->path());
+    }
+    return files;
+}
+
+RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-e2e-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    const fs::path work = pattern;
+    const fs::path io = work.string() + ".io";
+    fs::create_directory(io);
+    write_folder(work, before);
+    spit(io / "stdin", answers);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = ::open((io / "stdin").c_str(), O_RDONLY);
+        const int out = ::open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(work.c_str()) != 0)
+            _exit(127);
+        if (options.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                               static_cast<rlim_t>(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = slurp(io / "stdout");
+    result.err = slurp(io / "stderr");
+    result.files = read_folder(work);
+    fs::remove_all(work);
+    fs::remove_all(io);
+    return result;
+}
+
+std::string dialogue_output(int inserted)
+{
+    std::string out = " Enter name of multiple CIF (no extension) :"
+                      " Enter number of first output cif files) :"
+                      " Enter number of lines to add after data_ :";
+    for (int i = 1; i <= inserted; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, " Enter lines%12d\n", i);
+        out += line;
+    }
+    return out;
+}
+
+std::string answers_for(std::string_view base_name, int first_number)
+{
+    return std::string(base_name) + "\n" + std::to_string(first_number) + "\n0\n";
+}
+
+fs::path corpus_folder()
+{
+    const fs::path corpus = CIFSPLIT_CORPUS;
+    return fs::is_directory(corpus) ? corpus : fs::path();
+}
+
+}  // namespace cifsplit::testing
