@@ -1,1 +1,106 @@
+#include "splitter/dialogue.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+
+#include "splitter/errors.h"
+
+namespace cifsplit {
+namespace {
+
+TEST(Dialogue, NumbersAllowBlanksAndASign)
+{
+    const struct {
+        const char* answer;
+        std::int32_t value;
+    } cases[] = {
+        {"", 0},        {"   ", 0},         {"7", 7},          {"  42  ", 42},
+        {"+5", 5},      {"-5", -5},         {"007", 7},        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_number(c.answer), c.value) << '"' << c.answer << '"';
+}
+
+TEST(Dialogue, AnythingElseIsNoNumber)
+{
+    for (const char* answer : {"x", "1x", "1 2", "+", "-", "+-1", "--1", "1.0", "\t1", "2147483648",
+                               "-2147483649", "99999999999999999999"}) {
+        try {
+            parse_number(answer);
+            ADD_FAILURE() << "accepted \"" << answer << '"';
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.what(), "the answer '" + std::string(answer) + "' is not a whole number");
+        }
+    }
+}
+
+struct Console {
+    explicit Console(const std::string& answers)
+        : typed(answers), in(fmemopen(typed.data(), typed.size(), "r")), out(open_memstream(&shown, &size))
+    {
+    }
+    ~Console()
+    {
+        std::fclose(in);
+        std::fclose(out);
+        std::free(shown);
+    }
+    std::string output()
+    {
+        std::fflush(out);
+        return {shown, size};
+    }
+    std::string typed;
+    std::FILE* in;
+    char* shown = nullptr;
+    std::size_t size = 0;
+    std::FILE* out;
+};
+
+TEST(Dialogue, AsksForEveryInsertedLine)
+{
+    Console console("  multi\r\n-2\n3\nfirst\n\n" + std::string(90, 'z') + "\n");
+    const auto answers = run_dialogue(console.in, console.out);
+    ASSERT_TRUE(answers);
+    EXPECT_EQ(answers->input_file_name, "multi.cif");
+    EXPECT_EQ(answers->first_number, -2);
+    ASSERT_EQ(answers->insert_lines.size(), 3u);
+    EXPECT_EQ(answers->insert_lines[0].all_columns(), "first" + std::string(75, ' '));
+    EXPECT_EQ(answers->insert_lines[1].all_columns(), std::string(80, ' '));
+    EXPECT_EQ(answers->insert_lines[2].all_columns(), std::string(80, 'z'));
+    EXPECT_EQ(console.output(),
+              " Enter name of multiple CIF (no extension) :"
+              " Enter number of first output cif files) :"
+              " Enter number of lines to add after data_ :"
+              " Enter lines           1\n"
+              " Enter lines           2\n"
+              " Enter lines           3\n");
+}
+
+TEST(Dialogue, StopsOnZeroOrBlankNameOnly)
+{
+    for (const char* typed : {"0\n", "0   \n", "\n", "    \n"}) {
+        Console console(typed);
+        EXPECT_FALSE(run_dialogue(console.in, console.out)) << '"' << typed << '"';
+        EXPECT_EQ(console.output(), " Enter name of multiple CIF (no extension) :");
+    }
+    for (const char* typed : {" 0\n1\n0\n", "00\n1\n0\n", "0x\n1\n0\n"}) {
+        Console console(typed);
+        EXPECT_TRUE(run_dialogue(console.in, console.out)) << '"' << typed << '"';
+    }
+}
+
+TEST(Dialogue, EndOfConsoleInputAtEachQuestion)
+{
+    for (const char* typed : {"", "multi\n", "multi\n1\n", "multi\n1\n1\n"}) {
+        Console console(typed);
+        EXPECT_THROW(run_dialogue(console.in, console.out), RunError) << '"' << typed << '"';
+    }
+    Console last_line_without_end("multi\n1\n1\nlast");
+    EXPECT_TRUE(run_dialogue(last_line_without_end.in, last_line_without_end.out));
+}
+
+}  // namespace
+}  // namespace cifsplit

@@ -1,1 +1,115 @@
+#include "splitter/line_reader.h"
+
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "splitter/errors.h"
+
+namespace cifsplit {
+namespace {
+
+// The text of every record, as the rules see it up to its last non-blank column.
+std::vector<std::string> records(LineReader& reader)
+{
+    std::vector<std::string> out;
+    Line line;
+    while (reader.read(line)) {
+        EXPECT_EQ(line.all_columns().size(), line_width);
+        out.emplace_back(line.text());
+    }
+    return out;
+}
+
+std::vector<std::string> records_of(std::string_view bytes)
+{
+    LineReader reader(bytes, "test.cif");
+    return records(reader);
+}
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+struct Case {
+    const char* what;
+    std::string input;
+    std::vector<std::string> expected;
+};
+
+TEST(LineReader, CutsAndTrimsRecords)
+{
+    const std::string eighty(80, 'x');
+    const Case cases[] = {
+        {"line ends", "a\nb\r\nc", {"a", "b", "c"}},
+        {"a CR not before LF stays", "a\rb\r\n", {"a\rb"}},
+        {"CR-only line ends make one line", "ab\rcd\r", {"ab\rcd\r"}},
+        {"blank and empty lines", "\n  \n\r\n", {"", "", ""}},
+        {"cut at 80 columns", eighty + "yz\n", {eighty}},
+        {"trailing blanks are not text", "abc   \n", {"abc"}},
+        {"leading blanks of a value stay", "  abc\n", {"  abc"}},
+        {"a tab counts as text", "\t\n", {"\t"}},
+        {"indented data name", "   _cell_length_a 5\n", {"_cell_length_a 5"}},
+        {"indented keywords", " loop_\n\tdata_x\n  data_y\n", {"loop_", "\tdata_x", "data_y"}},
+        {"only those keywords move", "  loop\n  # c\n  ;\n", {"  loop", "  # c", "  ;"}},
+        {"moved before the cut", blanks(90) + "_x\n", {"_x"}},
+        {"blanks past column 80 make a blank line", blanks(85) + "abc\n", {""}},
+        {"a NUL byte is text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(records_of(c.input), c.expected);
+    }
+}
+
+// Lines that cross the reader's 64 KiB chunks, read through a pipe.
+TEST(LineReader, LinesAcrossChunksFromADescriptor)
+{
+    const std::string long_line = blanks(70000) + "_name" + std::string(70000, 'v');
+    const std::string input = long_line + "\r\n" + std::string(65530, 'w') + "abc\r\nlast";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+
+    LineReader reader(fileno(file), "test.cif");
+    const std::vector<std::string> got = records(reader);
+    std::fclose(file);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], "_name" + std::string(75, 'v'));
+    EXPECT_EQ(got[1], std::string(80, 'w'));
+    EXPECT_EQ(got[2], "last");
+}
+
+TEST(LineReader, EndOfInputInsideARuleIsAnError)
+{
+    LineReader reader(std::string_view("a\n"), "multi.cif");
+    Line line;
+    reader.read_within_rule(line);
+    try {
+        reader.read_within_rule(line);
+        FAIL() << "no error";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "unexpected end of file in 'multi.cif'");
+    }
+}
+
+TEST(LineReader, AFailedReadNamesTheFile)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    LineReader reader(fds[1], "multi.cif");  // a pipe's write end cannot be read
+    Line line;
+    try {
+        reader.read(line);
+        FAIL() << "no error";
+    } catch (const RunError& error) {
+        EXPECT_STREQ(error.what(), "cannot read 'multi.cif': Bad file descriptor");
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace
+}  // namespace cifsplit
