@@ -1,5 +1,6 @@
 // cifsplit: splits a file of many CIF data blocks into cleaned, numbered files.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,30 +12,43 @@
 #include "splitter/output_files.h"
 #include "splitter/splitter.h"
 
-int main()
+namespace {
+
+int split(const cifsplit::Answers& answers)
 {
     using namespace cifsplit;
+    const int fd = ::open(answers.input_file_name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw io_error("open", answers.input_file_name, errno);
+    LineReader input(fd, answers.input_file_name);
+    DiskFiles output;
+    Splitter splitter(input, output, stdout, answers.first_number, answers.insert_lines);
+    try {
+        splitter.run();
+    } catch (const HeaderOverflow&) {
+        // The lines written so far stay; a failure to keep them is the error to report.
+        output.close();
+        ::close(fd);
+        std::fprintf(stderr, "cifsplit: a publication header of more than %zu lines in '%s'; the rest"
+                             " of it was not split\n",
+                     header_capacity, answers.input_file_name.c_str());
+        return 1;
+    }
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+int main()
+{
     // A file-size limit then fails the write, which is reported, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
-        const auto answers = run_dialogue(stdin, stdout);
-        if (!answers)
-            return 0;
-        const int fd = ::open(answers->input_file_name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw io_error("open", answers->input_file_name, errno);
-        LineReader input(fd, answers->input_file_name);
-        DiskFiles output;
-        Splitter splitter(input, output, stdout, answers->first_number, answers->insert_lines);
-        splitter.run();
-        ::close(fd);
-        return 0;
-    } catch (const RunError& error) {
+        const auto answers = cifsplit::run_dialogue(stdin, stdout);
+        return answers ? split(*answers) : 0;
+    } catch (const cifsplit::RunError& error) {
         std::fprintf(stderr, "cifsplit: %s\n", error.what());
-    } catch (const HeaderOverflow&) {
-        std::fputs("cifsplit: the publication header of a block has more than 500 lines;"
-                   " the rest of the input was not processed\n",
-                   stderr);
+        return 1;
     }
-    return 1;
 }

@@ -212,6 +212,8 @@ TEST(Header, OverflowStopsTheRunWithItsMessageAndKeepsTheLines)
     const RunResult run = run_cifsplit({{"multi.cif", header_block(501)}}, answers_for());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, dialogue_output() + " ntm > 500...\n");
+    EXPECT_EQ(run.err, "cifsplit: a publication header of more than 500 lines in 'multi.cif';"
+                       " the rest of it was not split\n");
     const std::string& first = run.files.at("1.cif");
     EXPECT_TRUE(first.ends_with("_journal_line_499\n_journal_line_500\n"));
 }
