@@ -1,7 +1,6 @@
 #include "rules/item_suppression.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "rules/text_search.h"
 
@@ -10,7 +9,7 @@ namespace cifsplit {
 namespace {
 
 constexpr PairIndex prefix_index = index_pairs(suppressed_prefixes);
-constexpr PairIndex search_index = index_pairs(value_searches);
+constexpr TextSearch value_search(value_searches);
 
 constexpr std::size_t block_entry = 0;
 static_assert(suppressed_prefixes[block_entry] == block_keyword);
@@ -18,24 +17,18 @@ static_assert(suppressed_prefixes[block_entry] == block_keyword);
 constexpr std::size_t search_first_start = std::min({value_searches[0].first_start,
                                                      value_searches[1].first_start,
                                                      value_searches[2].first_start});
-constexpr std::size_t search_last_start = std::max({value_searches[0].last_start,
-                                                    value_searches[1].last_start,
-                                                    value_searches[2].last_start});
+constexpr std::size_t search_last_column = std::max({value_searches[0].last_start + value_searches[0].text.size() - 1,
+                                                     value_searches[1].last_start + value_searches[1].text.size() - 1,
+                                                     value_searches[2].last_start + value_searches[2].text.size() - 1});
 
-// One pass over the start columns of all three searches.
+// One pass over the columns of all three searches.
 bool holds_value_search(const Line& line)
 {
-    const char* columns = line.all_columns().data();
-    for (std::size_t c = search_first_start; c <= search_last_start; ++c) {
-        const char* at = columns + c - 1;
-        for (std::uint64_t m = search_index.candidates(at); m != 0; m &= m - 1) {
-            const ValueSearch& row = value_searches[static_cast<std::size_t>(std::countr_zero(m))];
-            if (c >= row.first_start && c <= row.last_start &&
-                std::string_view(at, row.text.size()) == row.text)
-                return true;
-        }
-    }
-    return false;
+    return value_search.find(line, search_first_start, search_last_column,
+                             [](std::size_t i, std::size_t start) {
+                                 return start >= value_searches[i].first_start &&
+                                        start <= value_searches[i].last_start;
+                             });
 }
 
 }  // namespace

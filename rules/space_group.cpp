@@ -9,7 +9,7 @@ namespace cifsplit {
 
 namespace {
 
-constexpr PairIndex pattern_index = index_pairs(space_group_table);
+constexpr TextSearch pattern_search(space_group_table);
 
 // The value is looked for only after the data name.
 constexpr std::size_t first_value_column = space_group_item.size() + 1;
@@ -33,11 +33,15 @@ Outcome space_group_rule(Line& line)
 {
     if (!line.begins_with(space_group_item))
         return Outcome::passed_on;
-    const std::uint64_t found = found_within(line, first_value_column, line.trimmed_length(),
-                                             space_group_table, pattern_index, false);
-    if (found == 0)
+    // The first row of the table that the value holds decides, wherever it stands.
+    std::size_t first_row = space_group_table.size();
+    pattern_search.find(line, first_value_column, line.trimmed_length(), [&](std::size_t row, std::size_t) {
+        first_row = std::min(first_row, row);
+        return false;
+    });
+    if (first_row == space_group_table.size())
         return Outcome::passed_on;
-    const SpaceGroupRow& row = space_group_table[static_cast<std::size_t>(std::countr_zero(found))];
+    const SpaceGroupRow& row = space_group_table[first_row];
     line.clear();
     char* out = line.data();
     out = std::copy(space_group_item.begin(), space_group_item.end(), out);

@@ -1,8 +1,9 @@
 #pragma once
-// Prefix and substring tests over a table of texts, dispatched on two-byte starts:
-// a line column is compared only with the entries whose first two characters it
-// could begin, so one pass over the line serves a whole table.
+// Prefix and substring tests over a table of texts: a column is compared only
+// with the entries whose characters there could match, so one pass over the line
+// serves a whole table.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -15,6 +16,24 @@
 namespace cifsplit {
 
 constexpr std::string_view text_of(std::string_view text) { return text; }
+
+// Whether `text` stands at `at`, eight bytes at a time; inline, because the
+// entries are short and a call to memcmp costs more than the comparison.
+inline bool stands_at(const char* at, std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t line_word, text_word;
+        std::memcpy(&line_word, at + i, 8);
+        std::memcpy(&text_word, text.data() + i, 8);
+        if (line_word != text_word)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (at[i] != text[i])
+            return false;
+    return true;
+}
 
 // For each byte, the entries (one bit each, in table order) that have it first / second.
 struct PairIndex {
@@ -51,35 +70,91 @@ std::size_t first_prefix(const Line& line, const std::array<Entry, N>& table,
     const char* columns = line.all_columns().data();
     for (std::uint64_t m = index.candidates(columns); m != 0; m &= m - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(m));
-        if (line.begins_with(text_of(table[i])))
+        if (stands_at(columns, text_of(table[i])))
             return i;
     }
     return N;
 }
 
-// The entries that stand wholly within columns first_col to last_col, one bit
-// each; with `stop_at_first` the scan ends at the first one found.
+// Finds the entries of a table that stand within a window of a line's columns.
+// The line is looked at through its last two columns of each window of
+// `shortest` columns: a pair that no entry holds near its start lets the window
+// jump ahead, so most columns are never looked at (two-character Wu-Manber).
 template <typename Entry, std::size_t N>
-std::uint64_t found_within(const Line& line, std::size_t first_col, std::size_t last_col,
-                           const std::array<Entry, N>& table, const PairIndex& index,
-                           bool stop_at_first)
-{
-    const char* columns = line.all_columns().data();
-    std::uint64_t found = 0;
-    for (std::size_t c = first_col; c < last_col; ++c) {
-        const char* at = columns + c - 1;
-        for (std::uint64_t m = index.candidates(at); m != 0; m &= m - 1) {
-            const auto i = static_cast<std::size_t>(std::countr_zero(m));
+class TextSearch {
+public:
+    constexpr explicit TextSearch(const std::array<Entry, N>& table) : table_(table)
+    {
+        static_assert(N <= 64, "one bit per entry");
+        shortest_ = line_width;
+        for (const Entry& entry : table)
+            shortest_ = std::min(shortest_, text_of(entry).size());
+        if (shortest_ < 2)
+            throw "every entry needs two characters";  // stops the constant evaluation
+        shift_.fill(static_cast<std::uint8_t>(shortest_ - 1));
+        for (std::size_t i = 0; i < N; ++i) {
             const std::string_view text = text_of(table[i]);
-            if (c + text.size() - 1 <= last_col &&
-                std::memcmp(at, text.data(), text.size()) == 0) {
-                found |= std::uint64_t{1} << i;
-                if (stop_at_first)
-                    return found;
+            for (std::size_t q = 1; q < shortest_; ++q) {
+                std::uint8_t& shift = shift_[pair(text[q - 1], text[q])];
+                shift = std::min(shift, static_cast<std::uint8_t>(shortest_ - 1 - q));
             }
+            ends_.first[static_cast<unsigned char>(text[shortest_ - 2])] |= std::uint64_t{1} << i;
+            ends_.second[static_cast<unsigned char>(text[shortest_ - 1])] |= std::uint64_t{1} << i;
         }
     }
-    return found;
-}
+
+    // Calls found(entry index, start column) for the entries that stand wholly
+    // within columns first_col to last_col, until it returns true; then returns true.
+    template <typename Found>
+    bool find(const Line& line, std::size_t first_col, std::size_t last_col, Found found) const
+    {
+        if (last_col < first_col + shortest_ - 1)
+            return false;
+        const char* columns = line.all_columns().data();
+        const std::size_t last = last_col - 1;  // from here on, offsets from column 1
+        for (std::size_t end = first_col - 1 + shortest_ - 1; end <= last;) {
+            if (const std::uint8_t shift = shift_[load_pair(columns + end - 1)]) {
+                end += shift;
+                continue;
+            }
+            const std::size_t start = end + 1 - shortest_;
+            for (std::uint64_t m = ends_.candidates(columns + end - 1); m != 0; m &= m - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(m));
+                const std::string_view text = text_of(table_[i]);
+                if (start + text.size() - 1 <= last &&
+                    stands_at(columns + start, text) && found(i, start + 1))
+                    return true;
+            }
+            ++end;
+        }
+        return false;
+    }
+
+    bool any_within(const Line& line, std::size_t first_col, std::size_t last_col) const
+    {
+        return find(line, first_col, last_col, [](std::size_t, std::size_t) { return true; });
+    }
+
+private:
+    // Two columns as one index, in the byte order of a 16-bit load.
+    static constexpr std::size_t pair(char a, char b)
+    {
+        return static_cast<std::size_t>(static_cast<unsigned char>(a)) |
+               static_cast<std::size_t>(static_cast<unsigned char>(b)) << 8;
+    }
+    static std::size_t load_pair(const char* at)
+    {
+        std::uint16_t both;
+        std::memcpy(&both, at, sizeof both);
+        if constexpr (std::endian::native == std::endian::big)
+            both = static_cast<std::uint16_t>(both >> 8 | both << 8);
+        return both;
+    }
+
+    const std::array<Entry, N>& table_;
+    std::size_t shortest_ = 0;
+    std::array<std::uint8_t, 256 * 256> shift_{};
+    PairIndex ends_;  // entries by the two characters that end their first `shortest_`
+};
 
 }  // namespace cifsplit

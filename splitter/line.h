@@ -47,7 +47,9 @@ public:
 
     bool begins_with(std::string_view prefix) const
     {
-        return std::memcmp(text_.data(), prefix.data(), prefix.size()) == 0;
+        // Most lines fail on the first byte: test it before calling memcmp.
+        return text_[0] == prefix[0] &&
+               std::memcmp(text_.data() + 1, prefix.data() + 1, prefix.size() - 1) == 0;
     }
 
     // For the reader, which fills the columns in place and knows the length.

@@ -58,9 +58,8 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
     char* out = line.data();
     const std::size_t lead = moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
     const std::size_t n = std::min(rest.size(), line_width - lead);
-    std::memset(out, ' ', lead);
+    std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
     std::memcpy(out + lead, rest.data(), n);
-    std::memset(out + lead + n, ' ', line_width - lead - n);
     std::size_t end = lead + n;
     while (end > lead && out[end - 1] == ' ')
         --end;
