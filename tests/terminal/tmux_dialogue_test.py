@@ -33,18 +33,19 @@ PAD = " " * 80
 class Pane:
     """One tmux server of our own (its own socket), one window, one program run."""
 
+    socket_folder = None  # set by main, removed with its sockets at the end
     count = 0
 
     def __init__(self, folder, command):
         # A fresh socket each time: a server just killed may still hold the last one.
         Pane.count += 1
-        self.socket = "cifsplit-test-%d-%d" % (os.getpid(), Pane.count)
+        self.socket = os.path.join(Pane.socket_folder, str(Pane.count))
         # The shell prints the exit status and keeps the pane open to be read.
         shell = "%s; echo \"[exit $?]\"; sleep 600" % command
         self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-c", folder, shell)
 
     def tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null"] + list(args),
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               check=True, timeout=20).stdout
 
@@ -67,7 +68,7 @@ class Pane:
         self.tmux("send-keys", "Enter")
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"],
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -147,6 +148,7 @@ def main():
         print("tmux is not installed: skipped")
         return SKIP
     failed = 0
+    Pane.socket_folder = tempfile.mkdtemp(prefix="cifsplit-tmux-sockets-")
     for case in (full_run, stop_at_first_question, existing_output):
         folder = tempfile.mkdtemp(prefix="cifsplit-tmux-")
         try:
@@ -159,6 +161,7 @@ def main():
             print("FAILED: %s: %s" % (case.__name__, e))
         finally:
             shutil.rmtree(folder, ignore_errors=True)
+    shutil.rmtree(Pane.socket_folder, ignore_errors=True)
     return 1 if failed else 0
 
 
