@@ -8,6 +8,7 @@
 
 #include "splitter/dialogue.h"
 #include "splitter/errors.h"
+#include "splitter/interrupt.h"
 #include "splitter/line_reader.h"
 #include "splitter/output_files.h"
 #include "splitter/splitter.h"
@@ -17,6 +18,7 @@ namespace {
 int split(const cifsplit::Answers& answers)
 {
     using namespace cifsplit;
+    watch_interrupts();
     const int fd = ::open(answers.input_file_name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw io_error("open", answers.input_file_name, errno);
@@ -25,6 +27,16 @@ int split(const cifsplit::Answers& answers)
     Splitter splitter(input, output, stdout, answers.first_number, answers.insert_lines);
     try {
         splitter.run();
+    } catch (const Interrupted& stop) {
+        // The blocks before stay complete; the one cut short is not left looking whole.
+        const std::string removed = output.discard();
+        if (removed.empty())
+            std::fputs("cifsplit: interrupted\n", stderr);
+        else
+            std::fprintf(stderr, "cifsplit: interrupted; removed the unfinished '%s'\n", removed.c_str());
+        std::signal(stop.signal(), SIG_DFL);
+        std::raise(stop.signal());
+        return 128 + stop.signal();
     } catch (const HeaderOverflow&) {
         // The lines written so far stay; a failure to keep them is the error to report.
         output.close();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "splitter/errors.h"
+#include "splitter/interrupt.h"
 
 namespace cifsplit {
 
@@ -78,6 +79,7 @@ bool LineReader::refill()
     if (fd_ < 0)
         return false;
     for (;;) {
+        stop_if_interrupted();
         const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
         if (got > 0) {
             pos_ = chunk_.data();

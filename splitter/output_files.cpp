@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "splitter/errors.h"
+#include "splitter/interrupt.h"
 
 namespace cifsplit {
 
@@ -50,13 +52,31 @@ void DiskFiles::flush()
     while (left > 0) {
         const ssize_t put = ::write(fd_, p, left);
         if (put < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
+                stop_if_interrupted();
                 continue;
+            }
             throw io_error("write", name_, errno);
         }
         p += put;
         left -= static_cast<std::size_t>(put);
     }
+}
+
+std::string DiskFiles::discard()
+{
+    if (fd_ < 0)
+        return {};
+    // Only the file this run made: not one that has taken its name since.
+    struct stat made {}, named {};
+    const bool ours = ::fstat(fd_, &made) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
+                      made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+    ::close(fd_);
+    fd_ = -1;
+    used_ = 0;
+    if (!ours || ::unlink(name_.c_str()) != 0)
+        return {};
+    return name_;
 }
 
 void DiskFiles::close()

@@ -35,6 +35,10 @@ public:
     void write_line(std::string_view text) override;
     void close() override;
 
+    // Closes and removes the current file: a block that could not be finished.
+    // Returns its name, or an empty string when none was removed.
+    std::string discard();
+
 private:
     void flush();
 

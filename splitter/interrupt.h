@@ -1,0 +1,26 @@
+#pragma once
+// A run stopped by SIGINT or SIGTERM ends between two chunks of input, so that
+// the file of the block being written can be removed instead of left incomplete.
+
+#include <csignal>
+#include <exception>
+
+namespace cifsplit {
+
+class Interrupted : public std::exception {
+public:
+    explicit Interrupted(int signal) : signal_(signal) {}
+    const char* what() const noexcept override { return "interrupted"; }
+    int signal() const { return signal_; }
+
+private:
+    int signal_;
+};
+
+// From now on SIGINT and SIGTERM only mark the run as interrupted.
+void watch_interrupts();
+
+// Throws Interrupted once a watched signal has come; cheap enough for every chunk.
+void stop_if_interrupted();
+
+}  // namespace cifsplit
