@@ -77,29 +77,26 @@ std::size_t first_prefix(const Line& line, const std::array<Entry, N>& table,
 }
 
 // Finds the entries of a table that stand within a window of a line's columns.
-// The line is looked at through its last two columns of each window of
-// `shortest` columns: a pair that no entry holds near its start lets the window
-// jump ahead, so most columns are never looked at (two-character Wu-Manber).
+// Every entry covers at least `stride` + 1 columns, so looking at the column pair
+// at every `stride`-th column, against the pairs that begin an entry's first
+// `stride` columns, sees each occurrence once; the looks do not depend on one
+// another, and the entries are compared only around a pair that matched.
 template <typename Entry, std::size_t N>
 class TextSearch {
 public:
-    constexpr explicit TextSearch(const std::array<Entry, N>& table) : table_(table)
+    constexpr explicit TextSearch(const std::array<Entry, N>& table)
+        : table_(table), starts_(index_pairs(table))
     {
-        static_assert(N <= 64, "one bit per entry");
-        shortest_ = line_width;
+        std::size_t shortest = line_width;
         for (const Entry& entry : table)
-            shortest_ = std::min(shortest_, text_of(entry).size());
-        if (shortest_ < 2)
-            throw "every entry needs two characters";  // stops the constant evaluation
-        shift_.fill(static_cast<std::uint8_t>(shortest_ - 1));
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::string_view text = text_of(table[i]);
-            for (std::size_t q = 1; q < shortest_; ++q) {
-                std::uint8_t& shift = shift_[pair(text[q - 1], text[q])];
-                shift = std::min(shift, static_cast<std::uint8_t>(shortest_ - 1 - q));
+            shortest = std::min(shortest, text_of(entry).size());
+        stride_ = shortest - 1;  // index_pairs has made sure of two characters
+        for (const Entry& entry : table) {
+            const std::string_view text = text_of(entry);
+            for (std::size_t q = 0; q < stride_; ++q) {
+                const std::size_t both = pair(text[q], text[q + 1]);
+                near_start_[both / 64] |= std::uint64_t{1} << (both % 64);
             }
-            ends_.first[static_cast<unsigned char>(text[shortest_ - 2])] |= std::uint64_t{1} << i;
-            ends_.second[static_cast<unsigned char>(text[shortest_ - 1])] |= std::uint64_t{1} << i;
         }
     }
 
@@ -108,24 +105,23 @@ public:
     template <typename Found>
     bool find(const Line& line, std::size_t first_col, std::size_t last_col, Found found) const
     {
-        if (last_col < first_col + shortest_ - 1)
-            return false;
         const char* columns = line.all_columns().data();
-        const std::size_t last = last_col - 1;  // from here on, offsets from column 1
-        for (std::size_t end = first_col - 1 + shortest_ - 1; end <= last;) {
-            if (const std::uint8_t shift = shift_[load_pair(columns + end - 1)]) {
-                end += shift;
+        const std::size_t first = first_col - 1;  // from here on, offsets from column 1
+        for (std::size_t look = first; look + 1 < last_col; look += stride_) {
+            const std::size_t both = load_pair(columns + look);
+            if ((near_start_[both / 64] >> (both % 64) & 1) == 0)
                 continue;
+            // An entry through this pair starts at most stride - 1 columns before it.
+            const std::size_t earliest = look >= first + stride_ - 1 ? look - (stride_ - 1) : first;
+            for (std::size_t start = earliest; start <= look; ++start) {
+                for (std::uint64_t m = starts_.candidates(columns + start); m != 0; m &= m - 1) {
+                    const auto i = static_cast<std::size_t>(std::countr_zero(m));
+                    const std::string_view text = text_of(table_[i]);
+                    if (start + text.size() <= last_col && stands_at(columns + start, text) &&
+                        found(i, start + 1))
+                        return true;
+                }
             }
-            const std::size_t start = end + 1 - shortest_;
-            for (std::uint64_t m = ends_.candidates(columns + end - 1); m != 0; m &= m - 1) {
-                const auto i = static_cast<std::size_t>(std::countr_zero(m));
-                const std::string_view text = text_of(table_[i]);
-                if (start + text.size() - 1 <= last &&
-                    stands_at(columns + start, text) && found(i, start + 1))
-                    return true;
-            }
-            ++end;
         }
         return false;
     }
@@ -152,9 +148,9 @@ private:
     }
 
     const std::array<Entry, N>& table_;
-    std::size_t shortest_ = 0;
-    std::array<std::uint8_t, 256 * 256> shift_{};
-    PairIndex ends_;  // entries by the two characters that end their first `shortest_`
+    PairIndex starts_;  // the entries by their first two characters
+    std::size_t stride_ = 1;
+    std::array<std::uint64_t, 256 * 256 / 64> near_start_{};  // one bit per column pair
 };
 
 }  // namespace cifsplit

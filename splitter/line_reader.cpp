@@ -52,6 +52,26 @@ struct LongLine {
     }
 };
 
+// Copies up to 80 bytes in fixed-size pieces, overlapping at the end: a copy of
+// varying length would start a string instruction, which costs more than the line.
+void copy_short(char* to, const char* from, std::size_t n)
+{
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 <= n; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
 }  // namespace
 
 void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
@@ -60,7 +80,7 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
     const std::size_t lead = moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
     const std::size_t n = std::min(rest.size(), line_width - lead);
     std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
-    std::memcpy(out + lead, rest.data(), n);
+    copy_short(out + lead, rest.data(), n);
     std::size_t end = lead + n;
     while (end > lead && out[end - 1] == ' ')
         --end;

@@ -9,8 +9,20 @@
 namespace cifsplit {
 
 namespace {
+
 // Recording of a block's publication header stops at its first chemical item.
 constexpr std::string_view header_end = "_chemical";
+
+// The first characters of every text that a step tests at a line's start: data
+// names, comments, "loop_", "data_" and "END". Most lines of a block are loop
+// rows that begin otherwise, and skip those steps.
+constexpr std::array<bool, 256> begins_a_tested_text = [] {
+    std::array<bool, 256> first{};
+    for (const char c : {'_', comment_mark, loop_keyword[0], block_keyword[0], end_marker[0]})
+        first[static_cast<unsigned char>(c)] = true;
+    return first;
+}();
+
 }  // namespace
 
 Splitter::Splitter(LineReader& input, OutputFiles& output, std::FILE* console,
@@ -63,6 +75,16 @@ Outcome Splitter::run_from_chain_head()
 #define CIFSPLIT_STEP(rule)                                   \
     if (const Outcome outcome = (rule); outcome != Outcome::passed_on) \
         return outcome
+
+    if (!begins_a_tested_text[static_cast<unsigned char>(line_.column(1))]) {
+        // Only these steps can act on such a line. Each of them can only drop
+        // it, so the cheapest goes first.
+        CIFSPLIT_STEP(rejected_loop_rule(loop_state_));
+        CIFSPLIT_STEP(not_measured_rule(line_));
+        CIFSPLIT_STEP(value_keyword_rule(line_));
+        CIFSPLIT_STEP(item_suppression_rule(line_));
+        return keep_line();
+    }
 
     CIFSPLIT_STEP(space_group_rule(line_));
     CIFSPLIT_STEP(cell_angle_rule(line_));
