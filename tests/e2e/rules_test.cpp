@@ -1,0 +1,210 @@
+// The item rules seen from outside: where the order of the chain, the loop
+// state and the rules that read for themselves show in the written files.
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace cifsplit::testing {
+namespace {
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+const std::string end_of_file = "cifsplit: unexpected end of file in 'multi.cif'\n";
+
+struct Case {
+    const char* name;
+    std::string input;  // multi.cif
+    Folder created;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// A one-block input whose first line is not chemical, so every line goes through the chain.
+Case one_block(const char* name, const std::string& body, const std::string& kept)
+{
+    return Case{name, "data_x\n" + body, {{"1.cif", "data_      1\n" + kept}}, 0, ""};
+}
+
+// A run that ends at the end of the input inside a rule, keeping what was written.
+Case cut_short(const char* name, const std::string& input, const Folder& created)
+{
+    return Case{name, input, created, 1, end_of_file};
+}
+
+class Rules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Rules, FilesOutputAndStatusAreExact)
+{
+    const Case& c = GetParam();
+    const RunResult run = run_cifsplit({{"multi.cif", c.input}}, answers_for());
+    Folder expected{{"multi.cif", c.input}};
+    expected.insert(c.created.begin(), c.created.end());
+    EXPECT_EQ(run.files, expected);
+    EXPECT_EQ(run.out, dialogue_output());
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+// An atom-site loop: after its coordinates, loops are screened.
+const std::string atom_sites = "loop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ChainOrder, Rules,
+    ::testing::Values(
+        one_block("unknown_chemical_value_goes_before_the_text_field",
+                  "_cell_length_a 5.0\n_chemical_name_systematic ?\n;\nbenzene\n;\n_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n;\nbenzene\n;\n_cell_length_b 6.0\n"),
+        one_block("text_field_goes_with_its_item",
+                  "_cell_length_a 5.0\n_chemical_name_systematic\n;\nbenzene\n;\n"
+                  "_publ_section_comment 'none'\n_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"),
+        one_block("value_keyword_goes_before_the_text_field",
+                  "_cell_length_a 5.0\n_refine_special_details 'SHELX'\n;\nnotes\n;\n",
+                  "_cell_length_a 5.0\n;\nnotes\n;\n"),
+        one_block("not_measured_goes_before_the_text_field",
+                  "_cell_length_a 5.0\n_exptl_special_details 'not measured'\n;\nnotes\n;\n",
+                  "_cell_length_a 5.0\n;\nnotes\n;\n"),
+        one_block("space_group_is_rewritten_and_rerun_before_the_value_filters",
+                  "_symmetry_space_group_name_H-M 'P 1 21/n 1'\n"
+                  "_symmetry_space_group_name_H-M 'P21/c' # SHELX\n"
+                  "_symmetry_space_group_name_H-M 'P -1'\n",
+                  "_symmetry_space_group_name_H-M  'P 21/n'\n"
+                  "_symmetry_space_group_name_H-M  'P 21/c'\n"
+                  "_symmetry_space_group_name_H-M 'P -1'\n"),
+        one_block("unknown_cell_angles_go_on_with_their_new_length",
+                  "_cell_angle_alpha ?\n_cell_angle_beta '?'\n_cell_angle_gamma \"?\"\n"
+                  "_cell_angle_gamma" + blanks(61) + "?\n",
+                  "_cell_angle_alpha 90.\n_cell_angle_beta 90.\n_cell_angle_gamma 90.\n"
+                  "_cell_angle_gamma" + blanks(61) + "90\n"),
+        one_block("comment_lines_are_dropped",
+                  "_cell_length_a 5.0\n#=== comment\n# calc w\n  # indented note\n_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n  # indented note\n_cell_length_b 6.0\n"),
+        one_block("value_lines_of_suppressed_items",
+                  "_cell_length_a 5.0\n"
+                  "_refine_ls_weighting_details\n 'calc w=1/[\\s^2^(Fo^2^)+(0.05P)^2^]'\n"
+                  "_refine_ls_abs_structure_details\n 'Flack H D (1983)'\n"
+                  "_refine_ls_extinction_expression\n Fc^*^=kFc[1+0.001xFc^2^\\l^3^/sin(2\\q)]^-1/4^\n"
+                  "            calc w kept\n_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n            calc w kept\n_cell_length_b 6.0\n"),
+        one_block("standards_and_end_markers_are_dropped",
+                  "_cell_length_a 5.0\n_diffrn_standards_number 3\n_diffrn_standards_interval_count 100\n"
+                  "END\n_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"),
+        Case{"author_name_gets_its_loop_keyword_recorded",
+             "data_a\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"
+             "data_b\n_chemical_formula_sum D\n",
+             {{"1.cif", "data_      1\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"},
+              {"2.cif", "data_      2\nloop_\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum D\n"}},
+             0, ""},
+        Case{"author_name_with_its_value_records_no_loop_keyword",
+             "data_a\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"
+             "data_b\n_chemical_formula_sum D\n",
+             {{"1.cif", "data_      1\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"},
+              {"2.cif", "data_      2\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum D\n"}},
+             0, ""}),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Rules,
+    ::testing::Values(
+        one_block("only_bond_and_displacement_loops_survive_the_atom_sites",
+                  "_cell_length_a 5.0\n"
+                  "loop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\nH x\n" + atom_sites +
+                      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\nC1 0.01\n"
+                      "loop_\n_geom_angle_atom_site_label_1\n_geom_angle\nC1 109.5\n_geom_extra_item x\n"
+                      "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_distance\nC1 1.5\n"
+                      "loop_\n_atom_site_label\nC2\n"
+                      "loop_\n_geom_torsion\n1 2\n",
+                  "_cell_length_a 5.0\n" + atom_sites +
+                      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\nC1 0.01\n"
+                      "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_distance\nC1 1.5\n"),
+        one_block("atom_site_coordinates_end_a_rejected_loop",
+                  "_cell_length_a 5.0\n" + atom_sites + "loop_\n_geom_angle\n109.5\n_atom_site_fract_x\nC2 0.2\n",
+                  "_cell_length_a 5.0\n" + atom_sites + "_atom_site_fract_x\nC2 0.2\n"),
+        Case{"a_block_start_resets_a_rejecting_state",
+             "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
+                 "loop_\n_geom_angle\n1\n"
+                 "data_b\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n",
+             {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
+              {"2.cif", "data_      2\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n"}},
+             0, ""},
+        Case{"a_chemical_block_start_resets_a_screening_state",
+             "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
+                 "data_b\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n",
+             {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
+              {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n"}},
+             0, ""},
+        Case{"loop_header_read_hands_back_a_block_start",
+             "data_a\n_chemical_formula_sum C\nloop_\n\ndata_b\n_cell_length_b 6.0\n",
+             {{"1.cif", "data_      1\n_chemical_formula_sum C\n"},
+              {"2.cif", "data_      2\n_cell_length_b 6.0\n"}},
+             0, ""},
+        one_block("loop_header_read_hands_back_a_loop_keyword",
+                  "_cell_length_a 5.0\nloop_\n_audit_author_name\n'Doe, J.'\nloop_\n_geom_angle\n1\n",
+                  "_cell_length_a 5.0\nloop_\n_geom_angle\n1\n"),
+        Case{"loop_screen_hands_back_a_block_start",
+             "data_a\n_chemical_formula_sum C\n" + atom_sites + "loop_\ndata_b\n_cell_length_b 6.0\n",
+             {{"1.cif", "data_      1\n_chemical_formula_sum C\n" + atom_sites},
+              {"2.cif", "data_      2\n_cell_length_b 6.0\n"}},
+             0, ""},
+        one_block("loop_screen_hands_back_a_loop_keyword",
+                  "_cell_length_a 5.0\n" + atom_sites + "loop_\n\nloop_\n_geom_bond_distance\n1.5\n",
+                  "_cell_length_a 5.0\n" + atom_sites + "loop_\n_geom_bond_distance\n1.5\n"),
+        one_block("loops_of_removed_items_are_dropped_whole",
+                  "_cell_length_a 5.0\n"
+                  "loop_\n_audit_author_name\n_audit_author_address\n'Doe, J.'\n'Here'\n"
+                  "loop_\n_diffrn_standard_refln_index_h\n_diffrn_standard_refln_index_k\n1 2\n"
+                  "loop_\n_atom_type_symbol\nC\n"
+                  "_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"),
+        one_block("a_suppressed_item_after_a_data_line_ends_the_loop_read",
+                  "_cell_length_a 5.0\nloop_\n_atom_type_symbol\nC\n_audit_creation_method\n'by hand'\n"
+                  "_cell_length_b 6.0\n",
+                  "_cell_length_a 5.0\n'by hand'\n_cell_length_b 6.0\n"),
+        one_block("atom_site_label_outside_a_loop_gets_a_loop_keyword",
+                  "_cell_length_a 5.0\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n",
+                  "_cell_length_a 5.0\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"),
+        one_block("atom_site_label_inside_its_loop_gets_none",
+                  "_cell_length_a 5.0\nloop_\n_atom_site_type_symbol\n_atom_site_label\n_atom_site_fract_x\n"
+                  "C C1 0.1\n",
+                  "_cell_length_a 5.0\nloop_\n_atom_site_type_symbol\n_atom_site_label\n_atom_site_fract_x\n"
+                  "C C1 0.1\n"),
+        one_block("indented_loop_headers_are_recognised",
+                  "_cell_length_a 5.0\n  loop_\n    _atom_type_symbol\n    C\n  _cell_length_b 6.0\n"
+                  "  loop_\n    _geom_angle\n    1\n",
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\nloop_\n_geom_angle\n    1\n"),
+        one_block("a_tab_before_the_loop_keyword_is_text",
+                  "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n",
+                  "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n")),
+    case_name);
+
+const Folder only_first_line{{"1.cif", "data_      1\n_cell_length_a 5.0\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndOfInput, Rules,
+    ::testing::Values(
+        cut_short("inside_a_text_field",
+                  "data_x\n_cell_length_a 5.0\n_publ_section_comment\n;\nsome text\n", only_first_line),
+        cut_short("after_a_text_field_item", "data_x\n_cell_length_a 5.0\n_publ_section_comment\n\n",
+                  only_first_line),
+        cut_short("inside_a_loop_header", "data_x\n_cell_length_a 5.0\nloop_\n", only_first_line),
+        cut_short("inside_a_dropped_loop", "data_x\n_cell_length_a 5.0\nloop_\n_audit_author_name\n'Doe, J.'\n",
+                  only_first_line),
+        cut_short("inside_a_loop_screen", "data_x\n_cell_length_a 5.0\n" + atom_sites + "loop_\n\n",
+                  {{"1.cif", "data_      1\n_cell_length_a 5.0\n" + atom_sites}}),
+        cut_short("inside_an_author_address_field",
+                  "data_x\n_cell_length_a 5.0\n_publ_author_address\n;Dept. A\n", only_first_line),
+        cut_short("at_a_block_start", "data_x\n", {}),
+        cut_short("after_bookkeeping_at_a_block_start", "data_x\n_audit_creation_method 'by hand'\n\n", {}),
+        cut_short("at_a_second_block_start",
+                  "data_a\n_chemical_formula_sum C\ndata_b\n_database_code_CSD XYZ\n",
+                  {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}})),
+    case_name);
+
+}  // namespace
+}  // namespace cifsplit::testing
