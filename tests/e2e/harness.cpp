@@ -1,5 +1,6 @@
 #include "e2e/harness.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -70,8 +71,9 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
     std::string pattern = (fs::temp_directory_path() / "cifsplit-e2e-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
-    const fs::path work = pattern;
-    const fs::path io = work.string() + ".io";
+    const bool own_folder = options.folder.empty();
+    const fs::path work = own_folder ? fs::path(pattern) : options.folder;
+    const fs::path io = pattern + ".io";
     fs::create_directory(io);
     write_folder(work, before);
     spit(io / "stdin", answers);
@@ -93,14 +95,29 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (options.signal != 0) {
+        const fs::path trigger = work / options.signal_once_created;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (fs::exists(fs::symlink_status(trigger))) {
+                kill(pid, options.signal);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            usleep(100);
+        }
+    } else {
+        waitpid(pid, &status, 0);
+    }
 
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(io / "stdout");
     result.err = slurp(io / "stderr");
     result.files = read_folder(work);
-    fs::remove_all(work);
+    if (own_folder)
+        fs::remove_all(work);
+    else
+        fs::remove(pattern);
     fs::remove_all(io);
     return result;
 }

@@ -23,6 +23,13 @@ struct RunResult {
 struct RunOptions {
     // Runs under a file-size limit (bytes); 0 for none.
     long long file_size_limit = 0;
+    // Runs in this existing folder, left in place afterwards (say a small file
+    // system mounted for the test); empty for a fresh temporary folder.
+    std::filesystem::path folder;
+    // Sends this signal as soon as the file `signal_once_created` exists in the
+    // folder; 0 for none. A run that ends first gets no signal.
+    int signal = 0;
+    std::string signal_once_created;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

@@ -1,0 +1,228 @@
+// Drives a whole run on in-memory answers and input, checks every line that
+// reaches a file, and reads the same input once more through a descriptor
+// that delivers it in uneven pieces: both reads must give the same run.
+//
+// Input: console answers, one NUL byte, then the CIF bytes. Without a NUL the
+// whole input is the CIF and the answers are "multi", 1, no inserted lines.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "splitter/dialogue.h"
+#include "splitter/errors.h"
+#include "splitter/line_reader.h"
+#include "splitter/naming.h"
+#include "splitter/output_files.h"
+#include "splitter/splitter.h"
+
+namespace {
+
+using namespace cifsplit;
+
+constexpr std::string_view default_answers = "multi\n1\n0\n";
+
+[[noreturn]] void fail(const char* what, std::string_view detail)
+{
+    std::fprintf(stderr, "cifsplit fuzz: %s: [%.*s]\n", what, static_cast<int>(detail.size()),
+                 detail.data());
+    std::abort();
+}
+
+// FNV-1a over every event, so two runs compare without keeping their output.
+struct Digest {
+    std::uint64_t value = 1469598103934665603ULL;
+    void add(std::string_view bytes, char tag)
+    {
+        for (const char c : bytes)
+            value = (value ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        value = (value ^ static_cast<unsigned char>(tag)) * 1099511628211ULL;
+    }
+};
+
+// Files in memory: a name is refused once created, as O_EXCL does on disk.
+class MemoryFiles final : public OutputFiles {
+public:
+    MemoryFiles(std::int32_t first_number, const std::vector<Line>& inserted)
+        : first_number_(first_number), inserted_(inserted)
+    {
+    }
+
+    void create(std::string_view name) override
+    {
+        close();
+        if (!names_.emplace(name).second)
+            throw io_error("create", name, EEXIST);
+        // Blocks are numbered one after another from the first number.
+        expected_ = std::make_unique<BlockName>(std::int64_t{first_number_} + created_);
+        if (name != expected_->file_name())
+            fail("file name out of sequence", name);
+        ++created_;
+        open_ = true;
+        lines_in_file_ = 0;
+        digest.add(name, 'C');
+    }
+
+    void write_line(std::string_view text) override
+    {
+        if (text.size() > line_width)
+            fail("line longer than 80 bytes", text);
+        if (text.find('\n') != std::string_view::npos)
+            fail("line end inside a line", text);
+        if (!open_)
+            return;  // before the first block: discarded
+        if (lines_in_file_ == 0) {
+            if (text != expected_->header() || text.size() != block_keyword.size() + number_field_width)
+                fail("first line is not the block header", text);
+        } else if (lines_in_file_ <= inserted_.size()) {
+            if (text != inserted_[lines_in_file_ - 1].all_columns())
+                fail("inserted line changed", text);
+        } else if (!text.empty() && text.back() == ' ') {
+            fail("trailing blank", text);
+        }
+        ++lines_in_file_;
+        digest.add(text, 'W');
+    }
+
+    void close() override
+    {
+        if (open_ && lines_in_file_ < 1 + inserted_.size())
+            fail("file closed before its header and inserted lines", expected_->header());
+        open_ = false;
+    }
+
+    Digest digest;
+
+private:
+    std::int32_t first_number_;
+    const std::vector<Line>& inserted_;
+    std::set<std::string, std::less<>> names_;
+    std::unique_ptr<BlockName> expected_;
+    std::int64_t created_ = 0;
+    bool open_ = false;
+    std::size_t lines_in_file_ = 0;
+};
+
+// The whole split of one input; the result names the outcome and digests the files.
+std::string split(LineReader& reader, const Answers& answers, std::FILE* console)
+{
+    MemoryFiles files(answers.first_number, answers.insert_lines);
+    auto splitter = std::make_unique<Splitter>(reader, files, console, answers.first_number,
+                                               answers.insert_lines);
+    std::string outcome;
+    try {
+        splitter->run();
+        outcome = "finished";
+    } catch (const RunError& error) {
+        outcome = std::string("error: ") + error.what();
+    } catch (const HeaderOverflow&) {
+        files.close();
+        outcome = "header overflow";
+    }
+    return outcome + " " + std::to_string(files.digest.value);
+}
+
+// A small generator seeded from the input, so each input cuts the same way each time.
+struct Pieces {
+    std::uint64_t state;
+    std::size_t next(std::size_t left)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t r = static_cast<std::size_t>(state >> 33);
+        // Mostly short pieces, so line ends and the 80-column cut fall across them.
+        const std::size_t most = (r & 3) == 0 ? 4096 : (r & 3) == 1 ? 100 : 8;
+        return std::min(left, 1 + (r >> 2) % most);
+    }
+};
+
+// Reads `cif` through a socket that keeps each piece a separate read.
+std::string split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& answers,
+                            std::FILE* console)
+{
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        fail("socketpair", std::strerror(errno));
+    std::thread writer([&cif, seed, fd = ends[1]] {
+        Pieces pieces{seed};
+        for (std::size_t at = 0; at < cif.size();) {
+            const std::size_t n = pieces.next(cif.size() - at);
+            // A reader that stopped early closes its end: the pieces are no longer wanted.
+            if (::send(fd, cif.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n))
+                break;
+            at += n;
+        }
+        ::shutdown(fd, SHUT_WR);
+    });
+    std::string result;
+    {
+        auto reader = std::make_unique<LineReader>(ends[0], "fuzz.cif");
+        result = split(*reader, answers, console);
+    }
+    ::close(ends[0]);
+    writer.join();
+    ::close(ends[1]);
+    return result;
+}
+
+std::FILE* null_output()
+{
+    static std::FILE* const out = std::fopen("/dev/null", "w");
+    if (!out)
+        fail("fopen", "/dev/null");
+    return out;
+}
+
+std::optional<Answers> ask(std::string console)
+{
+    std::FILE* in = console.empty() ? std::fopen("/dev/null", "r")
+                                    : fmemopen(console.data(), console.size(), "r");
+    if (!in)
+        fail("cannot open the console input", console);
+    std::optional<Answers> answers;
+    try {
+        answers = run_dialogue(in, null_output());
+    } catch (const RunError&) {
+    }
+    std::fclose(in);
+    if (answers && answers->input_file_name.size() > name_field_width)
+        fail("input name longer than 40", answers->input_file_name);
+    return answers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = all.find('\0');
+    const std::string_view console = nul == std::string_view::npos ? default_answers : all.substr(0, nul);
+    const std::string_view cif = nul == std::string_view::npos ? all : all.substr(nul + 1);
+
+    const std::optional<Answers> answers = ask(std::string(console));
+    if (!answers)
+        return 0;
+
+    const std::string whole = [&] {
+        auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
+        return split(*reader, *answers, null_output());
+    }();
+
+    Digest seed;
+    seed.add(all, 'S');
+    const std::string pieces = split_in_pieces(cif, seed.value, *answers, null_output());
+    if (whole != pieces)
+        fail("reading in pieces changed the run", whole + " / " + pieces);
+    return 0;
+}

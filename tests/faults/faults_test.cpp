@@ -1,0 +1,576 @@
+// Faults from outside, seen on the built program: size limits and full disks,
+// taken output names, bad input names, cut-off console and CIF input, odd bytes,
+// header overflow and signals. Each checks the message, the exit status, that
+// every file there before is unchanged and that the blocks before the fault are whole.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "e2e/harness.h"
+
+namespace cifsplit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string prompts = dialogue_output();
+const std::string end_of_file = "cifsplit: unexpected end of file in 'multi.cif'\n";
+const std::string end_of_console = "cifsplit: unexpected end of console input\n";
+
+std::string header(long long number)
+{
+    char line[16];
+    std::snprintf(line, sizeof line, "data_%7lld\n", number);
+    return line;
+}
+
+// Lines that every rule passes through unchanged, after a chemical first line,
+// so no publication header is recorded or carried.
+std::string body(std::size_t lines)
+{
+    std::string text = "_chemical_formula_sum 'C'\n";
+    char line[64];
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::snprintf(line, sizeof line, "C%07zu 0.1250 0.2500 0.3750\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// The input of blocks with these body sizes, and the file each one becomes.
+struct Blocks {
+    std::string input;
+    std::vector<std::string> files;  // files[i] is "<i+1>.cif"
+};
+
+Blocks blocks(const std::vector<std::size_t>& body_lines)
+{
+    Blocks b;
+    for (std::size_t i = 0; i < body_lines.size(); ++i) {
+        b.input += "data_block" + std::to_string(i) + "\n" + body(body_lines[i]);
+        b.files.push_back(header(static_cast<long long>(i + 1)) + body(body_lines[i]));
+    }
+    return b;
+}
+
+RunOptions size_limit(long long bytes)
+{
+    RunOptions options;
+    options.file_size_limit = bytes;
+    return options;
+}
+
+std::string file_name(std::size_t index) { return std::to_string(index + 1) + ".cif"; }
+
+Folder added_by(const Folder& before, const Folder& after)
+{
+    Folder added;
+    for (const auto& [name, bytes] : after)
+        if (!before.contains(name))
+            added[name] = bytes;
+    return added;
+}
+
+// Byte for byte, without printing large files when they differ.
+void expect_kept(const Folder& before, const Folder& after)
+{
+    for (const auto& [name, bytes] : before) {
+        const auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name << " is gone";
+        EXPECT_TRUE(found->second == bytes) << name << " changed";
+    }
+}
+
+struct Expected {
+    int status;
+    std::string err;  // the whole of standard error
+    Folder created;   // exactly the files the run adds
+    std::string out = prompts;
+};
+
+void expect_run(const Folder& before, const RunResult& run, const Expected& e)
+{
+    expect_kept(before, run.files);
+    EXPECT_EQ(added_by(before, run.files), e.created);
+    EXPECT_EQ(run.err, e.err);
+    EXPECT_EQ(run.status, e.status);
+    EXPECT_EQ(run.out, e.out);
+}
+
+// ---------------------------------------------------------------------------
+// The file-size limit: the program ignores SIGXFSZ, so the write fails.
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::size_t> body_lines;
+    // The limit, from the files the blocks become.
+    long long (*limit)(const std::vector<std::string>& files);
+    std::size_t failing;  // index of the block whose write fails; past the end for none
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(FileSizeLimit, TheBlocksBeforeStayWholeAndTheFailingFileHoldsWhatFitted)
+{
+    const LimitCase& c = GetParam();
+    const Blocks b = blocks(c.body_lines);
+    const long long limit = c.limit(b.files);
+    const Folder before{{"multi.cif", b.input}, {"notes.txt", "mine\n"}};
+    const RunResult run = run_cifsplit(before, answers_for(), size_limit(limit));
+
+    Expected e{0, "", {}};
+    for (std::size_t i = 0; i < b.files.size() && i <= c.failing; ++i)
+        e.created[file_name(i)] = i < c.failing ? b.files[i] : b.files[i].substr(0, limit);
+    if (c.failing < b.files.size()) {
+        e.status = 1;
+        e.err = "cifsplit: cannot write '" + file_name(c.failing) + "': File too large\n";
+    }
+    expect_run(before, run, e);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FileSizeLimit,
+    ::testing::Values(
+        LimitCase{"every_file_exactly_at_the_limit", {40, 40, 40},
+                  [](const auto& f) { return static_cast<long long>(f[0].size()); }, 99},
+        LimitCase{"one_byte_over_at_the_end_of_a_block", {5, 40, 5},
+                  [](const auto& f) { return static_cast<long long>(f[1].size()) - 1; }, 1},
+        // Above the 130 bytes of prompts, which the same limit cuts in the harness's capture.
+        LimitCase{"inside_the_first_block", {40}, [](const auto&) { return 200LL; }, 0},
+        // Blocks past the 64 KiB output buffer fail in a flush before the block ends.
+        LimitCase{"inside_the_first_buffer_load_of_a_long_block", {5, 6000, 5},
+                  [](const auto&) { return 1000LL; }, 1},
+        LimitCase{"inside_a_later_buffer_load_of_a_long_block", {5, 12000, 5},
+                  [](const auto&) { return 200000LL; }, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A full disk: a small file system mounted for the test (root only).
+
+class SmallFileSystem : public ::testing::Test {
+protected:
+    // Whether the small file system is there; `skip_reason_` says why not.
+    bool mount_small(const char* options)
+    {
+        if (geteuid() != 0) {
+            skip_reason_ = "mounting needs root";
+            return false;
+        }
+        std::string pattern = (fs::temp_directory_path() / "cifsplit-full-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        dir_ = pattern;
+        if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) != 0) {
+            skip_reason_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+            return false;
+        }
+        mounted_ = true;
+        // The input stays outside, so only the output fills the small one.
+        input_dir_ = dir_.string() + ".in";
+        fs::create_directory(input_dir_);
+        return true;
+    }
+
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        if (!dir_.empty())
+            fs::remove_all(dir_, ignored);
+        if (!input_dir_.empty())
+            fs::remove_all(input_dir_, ignored);
+    }
+
+    // Splits `input`, named by its absolute path, into the small file system.
+    RunResult split(const std::string& input)
+    {
+        write_folder(input_dir_, {{"multi.cif", input}});
+        const std::string base = (input_dir_ / "multi").string();
+        EXPECT_LE(base.size() + 4, 40u) << "the name field holds 40 characters";
+        RunOptions options;
+        options.folder = dir_;
+        return run_cifsplit({}, base + "\n1\n0\n", options);
+    }
+
+    fs::path dir_;
+    fs::path input_dir_;
+    bool mounted_ = false;
+    std::string skip_reason_;
+};
+
+// Whether the files are the first blocks whole, then a start of the next one,
+// with the error naming that last one.
+void expect_whole_then_cut(const RunResult& run, const Blocks& b, const std::string& reason)
+{
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, prompts);
+    ASSERT_FALSE(run.files.empty());
+    ASSERT_LT(run.files.size(), b.files.size()) << "the disk never filled";
+    const std::size_t last = run.files.size() - 1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        const auto file = run.files.find(file_name(i));
+        ASSERT_NE(file, run.files.end()) << file_name(i);
+        if (i < last)
+            EXPECT_TRUE(file->second == b.files[i]) << file_name(i) << " is not whole";
+        else
+            EXPECT_TRUE(b.files[i].starts_with(file->second)) << file_name(i) << " is no start";
+    }
+    EXPECT_EQ(run.err, "cifsplit: cannot " + reason + " '" + file_name(last) + "': No space left on device\n");
+}
+
+TEST_F(SmallFileSystem, FillsUpBetweenSmallBlocks)
+{
+    // Each file is written whole when it is closed; one page apiece fills 64 KiB soon.
+    if (!mount_small("size=64k"))
+        GTEST_SKIP() << skip_reason_;
+    const Blocks b = blocks(std::vector<std::size_t>(40, 40));
+    const RunResult run = split(b.input);
+    expect_whole_then_cut(run, b, "write");
+}
+
+TEST_F(SmallFileSystem, FillsUpInsideABlockLongerThanTheBuffer)
+{
+    if (!mount_small("size=64k"))
+        GTEST_SKIP() << skip_reason_;
+    const Blocks b = blocks({5, 12000, 5});
+    const RunResult run = split(b.input);
+    expect_whole_then_cut(run, b, "write");
+    EXPECT_EQ(run.files.size(), 2u);
+}
+
+TEST_F(SmallFileSystem, RunsOutOfFileEntries)
+{
+    if (!mount_small("size=1m,nr_inodes=4"))
+        GTEST_SKIP() << skip_reason_;
+    const Blocks b = blocks(std::vector<std::size_t>(10, 1));
+    const RunResult run = split(b.input);
+    ASSERT_FALSE(run.files.empty());
+    const std::size_t refused = run.files.size();
+    for (std::size_t i = 0; i < refused; ++i)
+        EXPECT_EQ(run.files.at(file_name(i)), b.files[i]);
+    EXPECT_EQ(run.err, "cifsplit: cannot create '" + file_name(refused) + "': No space left on device\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// ---------------------------------------------------------------------------
+// An output name that is taken: never followed, never changed.
+
+struct Case {
+    const char* name;
+    Folder before;
+    std::string answers;
+    Expected expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Runs : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Runs, MessageStatusAndFilesAreExact)
+{
+    const Case& c = GetParam();
+    expect_run(c.before, run_cifsplit(c.before, c.answers), c.expected);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+const Blocks two = blocks({2, 2});
+
+Case taken(const char* name, const std::string& taker, Folder extra = {})
+{
+    Folder before{{"multi.cif", two.input}, {"2.cif" + std::string(taker.empty() ? "/" : ""), taker}};
+    before.insert(extra.begin(), extra.end());
+    return {name, before, answers_for(),
+            {1, "cifsplit: cannot create '2.cif': File exists\n", {{"1.cif", two.files[0]}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(TakenName, Runs,
+                         ::testing::Values(taken("by_a_folder", ""),
+                                           taken("by_a_link_to_a_file", "-> target", {{"target", "keep\n"}}),
+                                           taken("by_a_link_to_a_folder", "-> sub", {{"sub/", ""}}),
+                                           taken("by_a_dangling_link", "-> nowhere")),
+                         case_name);
+
+// ---------------------------------------------------------------------------
+// The input name.
+
+INSTANTIATE_TEST_SUITE_P(
+    InputName, Runs,
+    ::testing::Values(
+        Case{"names_a_folder", {{"multi.cif/", ""}}, answers_for(),
+             {1, "cifsplit: cannot read 'multi.cif': Is a directory\n", {}}},
+        Case{"names_a_dangling_link", {{"multi.cif", "-> gone.cif"}}, answers_for(),
+             {1, "cifsplit: cannot open 'multi.cif': No such file or directory\n", {}}},
+        Case{"names_a_link_to_itself", {{"multi.cif", "-> multi.cif"}}, answers_for(),
+             {1, "cifsplit: cannot open 'multi.cif': Too many levels of symbolic links\n", {}}}),
+    case_name);
+
+TEST(InputName, AnUnreadableFileIsReported)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-unread-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path file = fs::path(pattern) / "multi.cif";
+    write_folder(pattern, {{"multi.cif", two.input}});
+    fs::permissions(file, fs::perms::none);
+    const std::string base = (fs::path(pattern) / "multi").string();
+    const RunResult run = run_cifsplit({}, base + "\n1\n0\n");
+    fs::remove_all(pattern);
+    expect_run({}, run, {1, "cifsplit: cannot open '" + base + ".cif': Permission denied\n", {}});
+}
+
+// ---------------------------------------------------------------------------
+// The console: its end at each question, and numeric answers.
+
+const std::string one_block = "data_x\n_chemical_formula_sum 'C'\n";
+const Folder one_input{{"multi.cif", one_block}};
+
+// The first `questions` prompts of the dialogue.
+std::string first_prompts(int questions)
+{
+    const std::size_t ends[] = {0, 44, 86, prompts.size()};
+    return prompts.substr(0, ends[questions]);
+}
+
+Case console(const char* name, const std::string& answers, Expected e)
+{
+    return {name, one_input, answers, std::move(e)};
+}
+
+std::string not_a_number(const std::string& answer)
+{
+    return "cifsplit: the answer '" + answer + "' is not a whole number\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Runs,
+    ::testing::Values(
+        console("ends_before_the_name", "", {1, end_of_console, {}, first_prompts(1)}),
+        console("ends_before_the_first_number", "multi\n", {1, end_of_console, {}, first_prompts(2)}),
+        console("ends_before_the_line_count", "multi\n1\n", {1, end_of_console, {}, first_prompts(3)}),
+        console("ends_right_after_the_first_of_many_lines", "multi\n1\n2147483647\nA\n",
+                {1, end_of_console, {}, dialogue_output(2)}),
+        console("last_answer_without_its_line_end", "multi\n1\n0",
+                {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
+        console("last_inserted_line_without_its_line_end", "multi\n1\n1\nLAST",
+                {0, "", {{"1.cif", header(1) + "LAST" + std::string(76, ' ') + "\n_chemical_formula_sum 'C'\n"}},
+                 dialogue_output(1)}),
+        console("windows_line_ends", "multi\r\n3\r\n0\r\n",
+                {0, "", {{"3.cif", header(3) + "_chemical_formula_sum 'C'\n"}}}),
+        console("plus_sign", "multi\n+5\n0\n", {0, "", {{"5.cif", header(5) + "_chemical_formula_sum 'C'\n"}}}),
+        console("minus_sign", "multi\n-5\n0\n", {0, "", {{"-5.cif", header(-5) + "_chemical_formula_sum 'C'\n"}}}),
+        console("blank_first_number_is_zero", "multi\n\n0\n",
+                {0, "", {{"0.cif", header(0) + "_chemical_formula_sum 'C'\n"}}}),
+        console("blanks_as_first_number_are_zero", "multi\n   \n0\n",
+                {0, "", {{"0.cif", header(0) + "_chemical_formula_sum 'C'\n"}}}),
+        console("blank_line_count_is_zero", "multi\n1\n\n",
+                {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
+        console("negative_line_count_inserts_none", "multi\n1\n-5\n",
+                {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
+        console("letters", "multi\nabc\n0\n", {1, not_a_number("abc"), {}, first_prompts(2)}),
+        console("decimal", "multi\n1.5\n0\n", {1, not_a_number("1.5"), {}, first_prompts(2)}),
+        console("hexadecimal", "multi\n0x10\n0\n", {1, not_a_number("0x10"), {}, first_prompts(2)}),
+        console("below_32_bits", "multi\n-2147483649\n0\n", {1, not_a_number("-2147483649"), {}, first_prompts(2)}),
+        console("beyond_64_bits", "multi\n99999999999999999999\n0\n",
+                {1, not_a_number("99999999999999999999"), {}, first_prompts(2)}),
+        console("line_count_no_number", "multi\n1\ntwo\n", {1, not_a_number("two"), {}, first_prompts(3)}),
+        console("line_count_beyond_32_bits", "multi\n1\n2147483648\n",
+                {1, not_a_number("2147483648"), {}, first_prompts(3)})),
+    case_name);
+
+// ---------------------------------------------------------------------------
+// The CIF input ends inside a rule that reads ahead, after one whole block.
+
+const std::string whole_first = "data_a\n_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
+const std::string first_file = header(1) + "_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
+const std::string second_start = "data_b\n_chemical_formula_sum 'D'\n";
+const std::string second_file = header(2) + "_chemical_formula_sum 'D'\n";
+
+Case cut(const char* name, const std::string& tail, const std::string& second)
+{
+    Folder created{{"1.cif", first_file}};
+    if (!second.empty())
+        created["2.cif"] = second;
+    return {name, {{"multi.cif", whole_first + tail}}, answers_for(), {1, end_of_file, created}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputEndsInsideARule, Runs,
+    ::testing::Values(
+        cut("block_start_after_data", "data_b\n", ""),
+        cut("block_start_after_skipped_lines", "data_b\n\n_audit_creation_date x\n_database_code_x 1\n", ""),
+        cut("text_field_item_without_its_field", second_start + "_publ_section_comment\n\n", second_file),
+        cut("text_field", second_start + "_publ_section_comment\n;\nunfinished\n", second_file),
+        cut("loop_header_after_loop", second_start + "loop_\n\n", second_file),
+        cut("values_of_a_dropped_loop", second_start + "loop_\n_atom_type_symbol\nC\n", second_file),
+        cut("loop_screen_after_the_coordinates", second_start + "_atom_site_fract_x 0.1\nloop_\n\n",
+            second_file + "_atom_site_fract_x 0.1\n"),
+        cut("author_address_text", second_start + "_publ_author_address\n;Dept. A\n", second_file)),
+    case_name);
+
+// ---------------------------------------------------------------------------
+// Bytes that are no text, huge lines and odd line ends: a whole result, quickly.
+
+struct BytesCase {
+    const char* name;
+    std::string input;
+    Expected expected;
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
+
+class Bytes : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(Bytes, GiveTheWholeResultWithinSeconds)
+{
+    const BytesCase& c = GetParam();
+    const Folder before{{"multi.cif", c.input}};
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = run_cifsplit(before, answers_for());
+    const auto took = std::chrono::steady_clock::now() - start;
+    expect_run(before, run, c.expected);
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+const std::string start = "data_x\n_cell_length_a 5.0\n";
+const std::string start_file = header(1) + "_cell_length_a 5.0\n";
+const std::string ten_mb(10'000'000, 'x');
+constexpr char nul_lines[] = "_journal_name_full 'a\0b'\n\0\n";
+const std::string with_nul(nul_lines, sizeof nul_lines - 1);
+
+BytesCase kept(const char* name, const std::string& input, const std::string& file)
+{
+    return {name, input, {0, "", {{"1.cif", file}}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Bytes,
+    ::testing::Values(
+        kept("nul_bytes", start + with_nul, start_file + with_nul),
+        kept("bytes_above_127", start + "_journal_name_full '\x80\xa9\xfe\xff'\n\xff_x 1\n",
+             start_file + "_journal_name_full '\x80\xa9\xfe\xff'\n\xff_x 1\n"),
+        kept("invalid_utf8", start + "_journal_name_full '\xc3\x28 \xe2\x82 \xc0\xaf \xed\xa0\x80'\n",
+             start_file + "_journal_name_full '\xc3\x28 \xe2\x82 \xc0\xaf \xed\xa0\x80'\n"),
+        kept("ten_megabyte_line_without_line_end", start + ten_mb, start_file + ten_mb.substr(0, 80) + "\n"),
+        kept("ten_megabyte_line_then_more", start + ten_mb + "\r\n_cell_length_b 6.0\n",
+             start_file + ten_mb.substr(0, 80) + "\n_cell_length_b 6.0\n"),
+        // Leading blanks are skipped across the whole line, so the name moves to column 1.
+        kept("ten_megabytes_of_blanks_before_a_name", start + std::string(10'000'000, ' ') + "_cell_length_b 6.0\n",
+             start_file + "_cell_length_b 6.0\n"),
+        kept("a_million_blank_lines", "data_x\n" + std::string(1'000'000, '\n') + "_cell_length_a 5.0\n" +
+                                          [] {
+                                              std::string s;
+                                              for (int i = 0; i < 1'000'000; ++i)
+                                                  s += "  \r\n";
+                                              return s;
+                                          }() + "_cell_length_b 6.0\n",
+             start_file + "_cell_length_b 6.0\n"),
+        // Only LF ends a line: CR-only ends make one long line of the rest.
+        kept("cr_only_line_ends_after_the_first_line", start + "_cell_length_b 6.0\r_cell_length_c 7.0\r",
+             start_file + "_cell_length_b 6.0\r_cell_length_c 7.0\r\n"),
+        BytesCase{"cr_only_line_ends_throughout", "data_x\r_cell_length_a 5.0\r_cell_length_b 6.0\r",
+                  {1, end_of_file, {}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The publication header buffer: 500 lines, counting the "loop_" put back
+// before an author list.
+
+std::string header_block(int plain_lines, bool with_authors)
+{
+    std::string block = "data_h\n";
+    for (int i = 0; i < plain_lines; ++i)
+        block += "_journal_line_" + std::to_string(i) + "\n";
+    if (with_authors)
+        block += "loop_\n_publ_author_name\n'Doe, J.'\n";
+    return block + "_chemical_formula_sum 'C'\n";
+}
+
+const std::string overflow_out = prompts + " ntm > 500...\n";
+const std::string overflow_err =
+    "cifsplit: a publication header of more than 500 lines in 'multi.cif'; the rest of it was not split\n";
+
+TEST(Header, OverflowEndsTheRunAfterTheBlocksBefore)
+{
+    const Folder before{{"multi.cif", whole_first + header_block(501, false) + second_start}};
+    const RunResult run = run_cifsplit(before, answers_for());
+    expect_kept(before, run.files);
+    EXPECT_EQ(run.err, overflow_err);
+    EXPECT_EQ(run.out, overflow_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.files.at("1.cif"), first_file);
+    // The 501st line is written before it is found not to fit; nothing after it is read.
+    EXPECT_TRUE(run.files.at("2.cif").ends_with("_journal_line_499\n_journal_line_500\n"));
+    EXPECT_FALSE(run.files.contains("3.cif"));
+}
+
+TEST(Header, ThePutBackLoopCountsAsAHeaderLine)
+{
+    // 497 lines, "loop_", the author name item and one name make 500.
+    const RunResult fits = run_cifsplit({{"multi.cif", header_block(497, true) + second_start}}, answers_for());
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_TRUE(fits.files.at("2.cif").ends_with("loop_\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum 'D'\n"));
+
+    const RunResult over = run_cifsplit({{"multi.cif", header_block(498, true) + second_start}}, answers_for());
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, overflow_err);
+    EXPECT_FALSE(over.files.contains("2.cif"));
+}
+
+TEST(Header, AFailureToKeepTheLinesIsReportedInsteadOfTheOverflow)
+{
+    const std::string input = header_block(501, false);
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, answers_for(), size_limit(1000));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, overflow_out);
+    EXPECT_EQ(run.err, "cifsplit: cannot write '1.cif': File too large\n");
+    EXPECT_EQ(run.files.at("1.cif").size(), 1000u);
+    EXPECT_EQ(run.files.at("multi.cif"), input);
+}
+
+// ---------------------------------------------------------------------------
+// A run stopped by a signal part way through a large input.
+
+class Interrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(Interrupted, KeepsTheFinishedFilesWholeAndRemovesTheOpenOne)
+{
+    const int signal = GetParam();
+    // 50 blocks of about 1 MB, so the run is still going when the signal comes.
+    const Blocks b = blocks(std::vector<std::size_t>(50, 35'000));
+    const Folder before{{"multi.cif", b.input}};
+    ASSERT_GT(b.input.size(), 50'000'000u);
+    RunOptions options;
+    options.signal = signal;
+    options.signal_once_created = "4.cif";
+    const RunResult run = run_cifsplit(before, answers_for(), options);
+
+    EXPECT_EQ(run.status, 128 + signal);
+    expect_kept(before, run.files);
+    const Folder added = added_by(before, run.files);
+    ASSERT_GE(added.size(), 3u);
+    ASSERT_LT(added.size(), b.files.size()) << "the run ended before the signal";
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_TRUE(added.at(file_name(i)) == b.files[i]) << file_name(i) << " is not whole";
+    EXPECT_EQ(run.err, "cifsplit: interrupted; removed the unfinished '" + file_name(added.size()) + "'\n");
+    EXPECT_EQ(run.out, prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Interrupted, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return info.param == SIGINT ? "sigint" : "sigterm"; });
+
+}  // namespace
+}  // namespace cifsplit::testing
