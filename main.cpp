@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 #include "splitter/dialogue.h"
@@ -23,13 +25,14 @@ int split(const cifsplit::Answers& answers)
     if (fd < 0)
         throw io_error("open", answers.input_file_name, errno);
     LineReader input(fd, answers.input_file_name);
-    DiskFiles output;
-    Splitter splitter(input, output, stdout, answers.first_number, answers.insert_lines);
+    const auto output = std::make_unique<DiskFiles>();
+    Splitter splitter(input, *output, stdout, answers.first_number, answers.insert_lines);
     try {
         splitter.run();
+        output->finish();
     } catch (const Interrupted& stop) {
         // The blocks before stay complete; the one cut short is not left looking whole.
-        const std::string removed = output.discard();
+        const std::string removed = output->discard();
         if (removed.empty())
             std::fputs("cifsplit: interrupted\n", stderr);
         else
@@ -39,12 +42,15 @@ int split(const cifsplit::Answers& answers)
         return 128 + stop.signal();
     } catch (const HeaderOverflow&) {
         // The lines written so far stay; a failure to keep them is the error to report.
-        output.close();
-        ::close(fd);
+        output->finish();
         std::fprintf(stderr, "cifsplit: a publication header of more than %zu lines in '%s'; the rest"
                              " of it was not split\n",
                      header_capacity, answers.input_file_name.c_str());
         return 1;
+    } catch (const RunError&) {
+        // The files are written behind the reading: a failure there came first.
+        output->wait_for_writes();
+        throw;
     }
     ::close(fd);
     return 0;

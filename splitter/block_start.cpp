@@ -60,6 +60,8 @@ Outcome Splitter::first_line_rule()
 void Splitter::append_to_header(const Line& line)
 {
     if (header_count_ == header_capacity) {
+        // A failure to write what came before ends the run first, message and all.
+        output_.wait_for_writes();
         std::fwrite(overflow_message.data(), 1, overflow_message.size(), console_);
         std::fflush(console_);
         throw HeaderOverflow();

@@ -1,99 +1,231 @@
 #include "splitter/output_files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "splitter/errors.h"
-#include "splitter/interrupt.h"
 
 namespace cifsplit {
 
 DiskFiles::~DiskFiles()
 {
-    if (fd_ < 0)
-        return;
     try {
-        flush();
+        close();  // what was written stays, as in any run that ends early
     } catch (const RunError&) {
+        // the writer has failed, and that was reported
     }
-    ::close(fd_);
+    hand_over();
+    if (writer_.joinable()) {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_one();
+        writer_.join();
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void DiskFiles::create(std::string_view name)
 {
     close();
-    name_.assign(name);
-    // O_EXCL: an existing file, directory or link of that name is never touched.
-    const int fd = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw io_error("create", name_, errno);
-    fd_ = fd;
+    throw_if_failed();
+    if (!writer_.joinable()) {
+        // Interrupts are for the thread that reads: it decides when to stop.
+        sigset_t interrupts, before;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+        writer_ = std::thread(&DiskFiles::run_writer, this);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    add_op(OpKind::create, name);
+    open_ = true;
 }
 
 void DiskFiles::write_line(std::string_view text)
 {
-    if (fd_ < 0)
+    if (!open_)
         return;
-    if (buffer_.size() - used_ < text.size() + 1)
-        flush();
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-    buffer_[used_++] = '\n';
-}
-
-void DiskFiles::flush()
-{
-    const char* p = buffer_.data();
-    std::size_t left = used_;
-    used_ = 0;
-    while (left > 0) {
-        const ssize_t put = ::write(fd_, p, left);
-        if (put < 0) {
-            if (errno == EINTR) {
-                stop_if_interrupted();
-                continue;
-            }
-            throw io_error("write", name_, errno);
-        }
-        p += put;
-        left -= static_cast<std::size_t>(put);
-    }
-}
-
-std::string DiskFiles::discard()
-{
-    if (fd_ < 0)
-        return {};
-    // Only the file this run made: not one that has taken its name since.
-    struct stat made {}, named {};
-    const bool ours = ::fstat(fd_, &made) == 0 && ::lstat(name_.c_str(), &named) == 0 &&
-                      made.st_dev == named.st_dev && made.st_ino == named.st_ino;
-    ::close(fd_);
-    fd_ = -1;
-    used_ = 0;
-    if (!ours || ::unlink(name_.c_str()) != 0)
-        return {};
-    return name_;
+    make_room(text.size() + 1, 1);
+    Buffer& buffer = current();
+    // Lines that follow one another in the buffer make one write.
+    if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
+        buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
+                                         static_cast<std::uint32_t>(buffer.used)};
+    std::memcpy(buffer.bytes.data() + buffer.used, text.data(), text.size());
+    buffer.used += text.size();
+    buffer.bytes[buffer.used++] = '\n';
+    buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
 }
 
 void DiskFiles::close()
 {
-    if (fd_ < 0)
+    if (!open_)
         return;
-    const int fd = fd_;
-    try {
-        flush();
-    } catch (...) {
-        fd_ = -1;
-        ::close(fd);
-        throw;
+    open_ = false;
+    add_op(OpKind::close);
+}
+
+void DiskFiles::wait_for_writes()
+{
+    wait_until_done();
+    throw_if_failed();
+}
+
+void DiskFiles::finish()
+{
+    close();
+    hand_over();
+    wait_for_writes();
+}
+
+std::string DiskFiles::discard()
+{
+    if (open_) {
+        open_ = false;
+        add_op(OpKind::discard);
     }
-    fd_ = -1;
-    if (::close(fd) != 0)
-        throw io_error("close", name_, errno);
+    hand_over();
+    wait_until_done();
+    return removed_name_;
+}
+
+void DiskFiles::make_room(std::size_t bytes, std::size_t ops)
+{
+    const Buffer& buffer = current();
+    if (buffer.used + bytes > buffer_size || buffer.op_count + ops > ops_per_buffer) {
+        hand_over();
+        throw_if_failed();
+    }
+}
+
+void DiskFiles::add_op(OpKind kind, std::string_view bytes)
+{
+    make_room(bytes.size(), 1);
+    Buffer& buffer = current();
+    const auto begin = static_cast<std::uint32_t>(buffer.used);
+    std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), bytes.size());
+    buffer.used += bytes.size();
+    buffer.ops[buffer.op_count++] = {kind, begin, static_cast<std::uint32_t>(buffer.used)};
+}
+
+void DiskFiles::hand_over()
+{
+    if (current().op_count == 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        ++handed_over_;
+    }
+    work_.notify_one();
+    // The next buffer is free once the writer is done with what it held before.
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return carried_out_ + buffer_count > handed_over_; });
+    }
+    current().used = 0;
+    current().op_count = 0;
+}
+
+void DiskFiles::throw_if_failed()
+{
+    if (failed_.load(std::memory_order_acquire))
+        throw RunError(failure_);
+}
+
+void DiskFiles::wait_until_done()
+{
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return carried_out_ == handed_over_; });
+}
+
+void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
+{
+    const char* bytes = buffer.bytes.data() + op.begin;
+    switch (op.kind) {
+    case OpKind::create:
+        fd_name_.assign(bytes, op.end - op.begin);
+        // O_EXCL: an existing file, directory or link of that name is never touched.
+        fd_ = ::open(fd_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw io_error("create", fd_name_, errno);
+        return;
+    case OpKind::write:
+        for (std::size_t left = op.end - op.begin; left > 0;) {
+            const ssize_t put = ::write(fd_, bytes, left);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw io_error("write", fd_name_, errno);
+            }
+            bytes += put;
+            left -= static_cast<std::size_t>(put);
+        }
+        return;
+    case OpKind::close: {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            throw io_error("close", fd_name_, errno);
+        return;
+    }
+    case OpKind::discard: {
+        // Only the file this run made: not one that has taken its name since.
+        struct stat made {}, named {};
+        const bool ours = ::fstat(fd_, &made) == 0 && ::lstat(fd_name_.c_str(), &named) == 0 &&
+                          made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+        ::close(fd_);
+        fd_ = -1;
+        if (ours && ::unlink(fd_name_.c_str()) == 0)
+            removed_name_ = fd_name_;
+        return;
+    }
+    }
+}
+
+void DiskFiles::carry_out(const Buffer& buffer)
+{
+    // After the first failure nothing more is written, and no file created.
+    if (failed_.load(std::memory_order_relaxed))
+        return;
+    try {
+        for (std::size_t i = 0; i < buffer.op_count; ++i)
+            carry_out(buffer.ops[i], buffer);
+    } catch (const RunError& error) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        failure_ = error.what();
+        failed_.store(true, std::memory_order_release);
+    }
+}
+
+void DiskFiles::run_writer()
+{
+    for (;;) {
+        const Buffer* buffer;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return carried_out_ < handed_over_ || stopping_; });
+            if (carried_out_ == handed_over_)
+                return;
+            buffer = &buffers_[carried_out_ % buffer_count];
+        }
+        carry_out(*buffer);
+        {
+            std::lock_guard lock(mutex_);
+            ++carried_out_;
+        }
+        done_.notify_all();
+    }
 }
 
 }  // namespace cifsplit
