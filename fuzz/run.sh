@@ -11,9 +11,16 @@ build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is needed" >&2; exit 2; }
 
-CXX=clang++ cmake -S "$root" -B "$build" -DCIFSPLIT_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target fuzz_run -j "$(nproc)" >/dev/null
+# Quiet unless the build fails.
+build_log=$(mktemp)
+trap 'rm -f "$build_log"' EXIT
+if ! { CXX=clang++ cmake -S "$root" -B "$build" -DCIFSPLIT_FUZZ=ON -DBUILD_TESTING=OFF \
+         -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$build" --target fuzz_run -j "$(nproc)"; } >"$build_log" 2>&1; then
+  cat "$build_log" >&2
+  echo "fuzz/run.sh: the build failed" >&2
+  exit 2
+fi
 fuzzer=$build/fuzz/fuzz_run
 
 work=${FUZZ_WORK:-$(mktemp -d /tmp/cifsplit-fuzz-XXXXXX)}
