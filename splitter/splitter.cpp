@@ -11,7 +11,7 @@ namespace cifsplit {
 namespace {
 
 // Recording of a block's publication header stops at its first chemical item.
-constexpr std::string_view header_end = "_chemical";
+constexpr std::string_view header_end = chemical_items;
 
 // The first characters of every text that a step tests at a line's start: data
 // names, comments, "loop_", "data_" and "END". Most lines of a block are loop
