@@ -1,6 +1,8 @@
 // Drives a whole run on in-memory answers and input, checks every line that
 // reaches a file, and reads the same input once more through a descriptor
-// that delivers it in uneven pieces: both reads must give the same run.
+// that delivers it in uneven pieces: both reads must give the same run. Then
+// the program's own files write the run to disk, as main does: the same
+// outcome and the same bytes in each file.
 //
 // Input: console answers, one NUL byte, then the CIF bytes. Without a NUL the
 // whole input is the CIF and the answers are "multi", 1, no inserted lines.
@@ -11,6 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -73,6 +80,7 @@ public:
         open_ = true;
         lines_in_file_ = 0;
         digest.add(name, 'C');
+        current_ = &contents[std::string(name)];
     }
 
     void write_line(std::string_view text) override
@@ -94,6 +102,8 @@ public:
         }
         ++lines_in_file_;
         digest.add(text, 'W');
+        current_->append(text);
+        current_->push_back('\n');
     }
 
     void close() override
@@ -104,6 +114,7 @@ public:
     }
 
     Digest digest;
+    std::map<std::string, std::string> contents;
 
 private:
     std::int32_t first_number_;
@@ -113,26 +124,100 @@ private:
     std::int64_t created_ = 0;
     bool open_ = false;
     std::size_t lines_in_file_ = 0;
+    std::string* current_ = nullptr;
 };
 
-// The whole split of one input; the result names the outcome and digests the files.
-std::string split(LineReader& reader, const Answers& answers, std::FILE* console)
+struct Run {
+    std::string outcome;
+    std::uint64_t digest = 0;
+    std::map<std::string, std::string> files;
+
+    std::string summary() const { return outcome + " " + std::to_string(digest); }
+};
+
+// The whole split of one input into files in memory.
+Run split(LineReader& reader, const Answers& answers, std::FILE* console)
 {
     MemoryFiles files(answers.first_number, answers.insert_lines);
     auto splitter = std::make_unique<Splitter>(reader, files, console, answers.first_number,
                                                answers.insert_lines);
-    std::string outcome;
+    Run run;
     try {
         splitter->run();
-        outcome = "finished";
+        run.outcome = "finished";
     } catch (const RunError& error) {
-        outcome = std::string("error: ") + error.what();
+        run.outcome = std::string("error: ") + error.what();
     } catch (const HeaderOverflow&) {
         files.close();
-        outcome = "header overflow";
+        run.outcome = "header overflow";
     }
-    return outcome + " " + std::to_string(files.digest.value);
+    run.digest = files.digest.value;
+    run.files = std::move(files.contents);
+    return run;
 }
+
+// A folder of this process's own for the files on disk, in memory where there is one.
+const std::filesystem::path& disk_folder()
+{
+    // Never destroyed, so the removal at exit still has it.
+    static const std::filesystem::path* const folder = [] {
+        const std::filesystem::path shm = "/dev/shm";
+        std::string pattern = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
+                               "cifsplit-fuzz-XXXXXX")
+                                  .string();
+        if (!mkdtemp(pattern.data()))
+            fail("mkdtemp", std::strerror(errno));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(disk_folder(), ignored);
+        });
+        return new std::filesystem::path(pattern);
+    }();
+    return *folder;
+}
+
+// The split with the program's files in the working directory, ended as main ends it.
+Run split_to_disk(std::string_view cif, const Answers& answers, std::FILE* console)
+{
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || ::chdir(disk_folder().c_str()) != 0)
+        fail("cannot enter the folder for the files", disk_folder().native());
+    Run run;
+    {
+        auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
+        auto files = std::make_unique<DiskFiles>();
+        Splitter splitter(*reader, *files, console, answers.first_number, answers.insert_lines);
+        try {
+            try {
+                splitter.run();
+                files->finish();
+                run.outcome = "finished";
+            } catch (const HeaderOverflow&) {
+                files->finish();
+                run.outcome = "header overflow";
+            } catch (const RunError& error) {
+                // A failure of the writer, which runs behind, came first.
+                files->wait_for_writes();
+                run.outcome = std::string("error: ") + error.what();
+            }
+        } catch (const RunError& error) {
+            run.outcome = std::string("error: ") + error.what();
+        }
+    }
+    if (::fchdir(back) != 0)
+        fail("cannot return to the working directory", std::strerror(errno));
+    ::close(back);
+    for (const auto& entry : std::filesystem::directory_iterator(disk_folder())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        run.files[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(entry.path());
+    }
+    return run;
+}
+
+// Files on disk cost time: runs with more files than this are checked in memory only.
+constexpr std::size_t disk_file_limit = 64;
 
 // A small generator seeded from the input, so each input cuts the same way each time.
 struct Pieces {
@@ -148,8 +233,8 @@ struct Pieces {
 };
 
 // Reads `cif` through a socket that keeps each piece a separate read.
-std::string split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& answers,
-                            std::FILE* console)
+Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& answers,
+                    std::FILE* console)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
@@ -165,7 +250,7 @@ std::string split_in_pieces(std::string_view cif, std::uint64_t seed, const Answ
         }
         ::shutdown(fd, SHUT_WR);
     });
-    std::string result;
+    Run result;
     {
         auto reader = std::make_unique<LineReader>(ends[0], "fuzz.cif");
         result = split(*reader, answers, console);
@@ -214,15 +299,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!answers)
         return 0;
 
-    const std::string whole = [&] {
+    const Run whole = [&] {
         auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
         return split(*reader, *answers, null_output());
     }();
 
     Digest seed;
     seed.add(all, 'S');
-    const std::string pieces = split_in_pieces(cif, seed.value, *answers, null_output());
-    if (whole != pieces)
-        fail("reading in pieces changed the run", whole + " / " + pieces);
+    const Run pieces = split_in_pieces(cif, seed.value, *answers, null_output());
+    if (whole.summary() != pieces.summary())
+        fail("reading in pieces changed the run", whole.summary() + " / " + pieces.summary());
+
+    if (whole.files.size() <= disk_file_limit) {
+        const Run disk = split_to_disk(cif, *answers, null_output());
+        if (disk.outcome != whole.outcome)
+            fail("the files on disk changed the outcome", whole.outcome + " / " + disk.outcome);
+        if (disk.files != whole.files)
+            fail("the files on disk differ from the lines written", whole.outcome);
+    }
     return 0;
 }
