@@ -486,6 +486,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// Files are written behind the reading: a failure there is still the one
+// reported when the input then fails too.
+
+TEST(FirstFailure, IsReportedBeforeALaterEndOfInput)
+{
+    const std::string broken_second = second_start + "loop_\n";
+    {
+        const Folder before{{"multi.cif", whole_first + broken_second}, {"2.cif/", ""}};
+        expect_run(before, run_cifsplit(before, answers_for()),
+                   {1, "cifsplit: cannot create '2.cif': File exists\n", {{"1.cif", first_file}}});
+    }
+    {
+        const Blocks b = blocks({40});
+        const Folder before{{"multi.cif", b.input + broken_second}};
+        expect_run(before, run_cifsplit(before, answers_for(), size_limit(500)),
+                   {1, "cifsplit: cannot write '1.cif': File too large\n", {{"1.cif", b.files[0].substr(0, 500)}}});
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The publication header buffer: 500 lines, counting the "loop_" put back
 // before an author list.
 
