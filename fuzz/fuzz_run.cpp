@@ -196,8 +196,9 @@ Run split_to_disk(std::string_view cif, const Answers& answers, std::FILE* conso
                 files->finish();
                 run.outcome = "header overflow";
             } catch (const RunError& error) {
-                // A failure of the writer, which runs behind, came first.
-                files->wait_for_writes();
+                // The writer runs behind: a failure of its comes first. (main's own
+                // handling of this is tested end to end in tests/faults.)
+                files->finish();
                 run.outcome = std::string("error: ") + error.what();
             }
         } catch (const RunError& error) {
