@@ -161,10 +161,13 @@ const std::filesystem::path& disk_folder()
 {
     // Never destroyed, so the removal at exit still has it.
     static const std::filesystem::path* const folder = [] {
+        // fuzz/run.sh names a parent it removes, since processes it ends skip the removal.
+        const char* given = std::getenv("CIFSPLIT_FUZZ_FILES");
         const std::filesystem::path shm = "/dev/shm";
-        std::string pattern = ((std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) /
-                               "cifsplit-fuzz-XXXXXX")
-                                  .string();
+        const std::filesystem::path parent = given ? std::filesystem::path(given)
+                                             : std::filesystem::is_directory(shm) ? shm
+                                                                                 : std::filesystem::temp_directory_path();
+        std::string pattern = (parent / "cifsplit-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             fail("mkdtemp", std::strerror(errno));
         std::atexit([] {

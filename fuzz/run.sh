@@ -13,7 +13,10 @@ command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is needed" >&2; ex
 
 # Quiet unless the build fails.
 build_log=$(mktemp)
-trap 'rm -f "$build_log"' EXIT
+# The fuzz target writes its files on disk below this folder, in memory if it can.
+files=$(mktemp -d /dev/shm/cifsplit-fuzz-files-XXXXXX 2>/dev/null || mktemp -d)
+export CIFSPLIT_FUZZ_FILES=$files
+trap 'rm -rf "$build_log" "$files"' EXIT
 if ! { CXX=clang++ cmake -S "$root" -B "$build" -DCIFSPLIT_FUZZ=ON -DBUILD_TESTING=OFF \
          -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
        cmake --build "$build" --target fuzz_run -j "$(nproc)"; } >"$build_log" 2>&1; then
@@ -28,8 +31,10 @@ mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
 echo "fuzz data in $work"
 
 # Past findings first: each must now pass.
-if compgen -G "$root/fuzz/regressions/*" >/dev/null; then
-  "$fuzzer" -runs=0 "$root/fuzz/regressions"
+if compgen -G "$root/fuzz/regressions/*" >/dev/null &&
+   ! "$fuzzer" -runs=0 -artifact_prefix="$work/artifacts/" "$root/fuzz/regressions"; then
+  echo "fuzz/run.sh: an input in fuzz/regressions fails again" >&2
+  exit 1
 fi
 
 # Seeds: our own, and the published files beside the project as they are and
