@@ -33,6 +33,8 @@ int split(const cifsplit::Answers& answers)
     } catch (const Interrupted& stop) {
         // The blocks before stay complete; the one cut short is not left looking whole.
         const std::string removed = output->discard();
+        // A failure of the writer came before the signal, and ended the run first.
+        output->wait_for_writes();
         if (removed.empty())
             std::fputs("cifsplit: interrupted\n", stderr);
         else
@@ -41,11 +43,9 @@ int split(const cifsplit::Answers& answers)
         std::raise(stop.signal());
         return 128 + stop.signal();
     } catch (const HeaderOverflow&) {
-        // The lines written so far stay; a failure to keep them is the error to report.
+        // Its message is the whole report. The lines written so far stay; a
+        // failure to keep them is an error of its own.
         output->finish();
-        std::fprintf(stderr, "cifsplit: a publication header of more than %zu lines in '%s'; the rest"
-                             " of it was not split\n",
-                     header_capacity, answers.input_file_name.c_str());
         return 1;
     } catch (const RunError&) {
         // The files are written behind the reading: a failure there came first.
@@ -60,8 +60,10 @@ int split(const cifsplit::Answers& answers)
 
 int main()
 {
-    // A file-size limit then fails the write, which is reported, instead of killing the run.
+    // A file-size limit then fails the write, which is reported, instead of
+    // killing the run; a console that went away does not lose the files either.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         const auto answers = cifsplit::run_dialogue(stdin, stdout);
         return answers ? split(*answers) : 0;

@@ -26,12 +26,14 @@ constexpr std::string_view author_items = "_publ_author";
 
 Splitter::BlockStart Splitter::start_block()
 {
+    // The previous block is complete: close its file before reading on, so that
+    // nothing that happens in these reads counts against it.
+    output_.close();
     do
         input_.read_within_rule(line_);
     while (line_.blank() || line_.begins_with(audit_items) || line_.begins_with(database_items));
     const bool chemical = line_.begins_with(chemical_start);
 
-    output_.close();
     ++block_number_;
     const BlockName name(block_number_);
     output_.create(name.file_name());

@@ -18,6 +18,7 @@ void watch_interrupts()
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 void stop_if_interrupted()

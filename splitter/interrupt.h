@@ -1,5 +1,5 @@
 #pragma once
-// A run stopped by SIGINT or SIGTERM ends between two chunks of input, so that
+// A run stopped by SIGINT, SIGTERM or SIGHUP ends between two chunks of input, so that
 // the file of the block being written can be removed instead of left incomplete.
 
 #include <csignal>
@@ -17,7 +17,7 @@ private:
     int signal_;
 };
 
-// From now on SIGINT and SIGTERM only mark the run as interrupted.
+// From now on those signals only mark the run as interrupted.
 void watch_interrupts();
 
 // Throws Interrupted once a watched signal has come; cheap enough for every chunk.

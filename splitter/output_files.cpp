@@ -36,12 +36,19 @@ void DiskFiles::create(std::string_view name)
 {
     close();
     throw_if_failed();
+    // The writer's O_EXCL decides, but a name taken before the run is seen here
+    // at once, so that the run ends there instead of at the next buffer.
+    current_name_.assign(name);
+    struct stat taken {};
+    if (::lstat(current_name_.c_str(), &taken) == 0)
+        throw io_error("create", current_name_, EEXIST);
     if (!writer_.joinable()) {
         // Interrupts are for the thread that reads: it decides when to stop.
         sigset_t interrupts, before;
         sigemptyset(&interrupts);
         sigaddset(&interrupts, SIGINT);
         sigaddset(&interrupts, SIGTERM);
+        sigaddset(&interrupts, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &interrupts, &before);
         writer_ = std::thread(&DiskFiles::run_writer, this);
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -72,10 +79,20 @@ void DiskFiles::close()
         return;
     open_ = false;
     add_op(OpKind::close);
+    // A finished block goes to disk at once when the writer has nothing to do,
+    // so that a run killed outright keeps it.
+    bool idle;
+    {
+        std::lock_guard lock(mutex_);
+        idle = carried_out_ == handed_over_;
+    }
+    if (idle)
+        hand_over();
 }
 
 void DiskFiles::wait_for_writes()
 {
+    hand_over();
     wait_until_done();
     throw_if_failed();
 }
@@ -83,8 +100,13 @@ void DiskFiles::wait_for_writes()
 void DiskFiles::finish()
 {
     close();
-    hand_over();
     wait_for_writes();
+}
+
+bool DiskFiles::failed()
+{
+    wait_until_done();
+    return failed_.load(std::memory_order_acquire);
 }
 
 std::string DiskFiles::discard()
@@ -112,7 +134,8 @@ void DiskFiles::add_op(OpKind kind, std::string_view bytes)
     make_room(bytes.size(), 1);
     Buffer& buffer = current();
     const auto begin = static_cast<std::uint32_t>(buffer.used);
-    std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), bytes.size());
     buffer.used += bytes.size();
     buffer.ops[buffer.op_count++] = {kind, begin, static_cast<std::uint32_t>(buffer.used)};
 }

@@ -24,8 +24,8 @@ public:
     virtual void write_line(std::string_view text) = 0;
     // Closes the current file, if one is open.
     virtual void close() = 0;
-    // Waits until the files hold what was handed over so far, short of the
-    // lines still gathered in a buffer, and reports the first failure on the way.
+    // Waits until the files hold every line so far, and reports the first
+    // failure on the way.
     virtual void wait_for_writes() {}
 };
 
@@ -34,7 +34,8 @@ public:
 // thread carries that out in the order given, a buffer at a time, so that the
 // file system's work runs beside the reading and the rules. The writer stops at
 // its first failure: no later file is created. The failure is reported from the
-// next create or full buffer, or from wait_for_writes and finish.
+// next create or full buffer, or from wait_for_writes and finish; a name taken
+// before the run is reported by create itself.
 class DiskFiles final : public OutputFiles {
 public:
     DiskFiles() = default;
@@ -47,10 +48,14 @@ public:
     void create(std::string_view name) override;
     void write_line(std::string_view text) override;
     void close() override;
+    // Hands over everything gathered so far, waits for it, and throws the first failure.
     void wait_for_writes() override;
 
     // Closes the current file and waits for all of it; throws the first failure.
     void finish();
+
+    // Whether the writer has failed, once it is done with what it was given.
+    bool failed();
 
     // Removes the current file, once what came before it is written: a block that
     // could not be finished. Returns its name, or an empty string when none was removed.
@@ -86,6 +91,7 @@ private:
 
     // Owned by the thread that hands over the lines.
     bool open_ = false;
+    std::string current_name_;
     std::uint64_t handed_over_ = 0;
 
     // Owned by the writer while it works.

@@ -212,10 +212,21 @@ TEST(Header, OverflowStopsTheRunWithItsMessageAndKeepsTheLines)
     const RunResult run = run_cifsplit({{"multi.cif", header_block(501)}}, answers_for());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, dialogue_output() + " ntm > 500...\n");
-    EXPECT_EQ(run.err, "cifsplit: a publication header of more than 500 lines in 'multi.cif';"
-                       " the rest of it was not split\n");
+    EXPECT_EQ(run.err, "");
     const std::string& first = run.files.at("1.cif");
     EXPECT_TRUE(first.ends_with("_journal_line_499\n_journal_line_500\n"));
+}
+
+TEST(Header, ATakenNameEndsTheRunBeforeItsBlockOverflows)
+{
+    std::string input = "data_a\n_chemical_formula_sum C\n";
+    input += header_block(501);
+    const RunResult run = run_cifsplit({{"multi.cif", input}, {"2.cif", "mine\n"}}, answers_for());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, dialogue_output());
+    EXPECT_EQ(run.err, "cifsplit: cannot create '2.cif': File exists\n");
+    EXPECT_EQ(run.files.at("1.cif"), "data_      1\n_chemical_formula_sum C\n");
+    EXPECT_EQ(run.files.at("2.cif"), "mine\n");
 }
 
 TEST(Output, ALinkOfTheOutputNameIsNeverFollowed)

@@ -520,8 +520,8 @@ std::string header_block(int plain_lines, bool with_authors)
 }
 
 const std::string overflow_out = prompts + " ntm > 500...\n";
-const std::string overflow_err =
-    "cifsplit: a publication header of more than 500 lines in 'multi.cif'; the rest of it was not split\n";
+// The overflow message is the whole report: nothing goes to standard error.
+const std::string overflow_err;
 
 TEST(Header, OverflowEndsTheRunAfterTheBlocksBefore)
 {
@@ -552,10 +552,12 @@ TEST(Header, ThePutBackLoopCountsAsAHeaderLine)
 
 TEST(Header, AFailureToKeepTheLinesIsReportedInsteadOfTheOverflow)
 {
+    // The file is full long before the 501st line: that ends the run, and the
+    // overflow is never reached.
     const std::string input = header_block(501, false);
     const RunResult run = run_cifsplit({{"multi.cif", input}}, answers_for(), size_limit(1000));
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, overflow_out);
+    EXPECT_EQ(run.out, prompts);
     EXPECT_EQ(run.err, "cifsplit: cannot write '1.cif': File too large\n");
     EXPECT_EQ(run.files.at("1.cif").size(), 1000u);
     EXPECT_EQ(run.files.at("multi.cif"), input);

@@ -1,0 +1,157 @@
+// Runs fed through a pipe, so that the test decides when the input goes on, and
+// what a signal finds: the blocks finished by then must be on disk, whole.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "e2e/harness.h"
+
+namespace cifsplit::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string first_block = "data_a\n_chemical_formula_sum C\n_cell_length_a 5\n";
+const std::string first_file = "data_      1\n_chemical_formula_sum C\n_cell_length_a 5\n";
+
+std::string text_of(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class LiveRun {
+public:
+    LiveRun()
+    {
+        std::string pattern = (fs::temp_directory_path() / "cifsplit-live-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        folder_ = pattern;
+        const fs::path input = folder_ / "multi.cif";
+        if (mkfifo(input.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        const std::string answers = answers_for();
+        int answer_pipe[2];
+        if (pipe(answer_pipe) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(answer_pipe[0], 0);
+            ::close(answer_pipe[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            const int err = ::open((folder_.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            if (chdir(folder_.c_str()) != 0)
+                _exit(127);
+            execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(answer_pipe[0]);
+        if (::write(answer_pipe[1], answers.data(), answers.size()) < 0)
+            throw std::runtime_error("cannot answer");
+        ::close(answer_pipe[1]);
+        input_ = ::open(input.c_str(), O_WRONLY);  // waits for the program to open it
+    }
+
+    ~LiveRun()
+    {
+        if (input_ >= 0)
+            ::close(input_);
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+        fs::remove(folder_.string() + ".err");
+    }
+
+    void feed(const std::string& text) { ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+
+    // Waits, a few seconds at the most, until the file holds `bytes`.
+    bool file_becomes(const std::string& name, const std::string& bytes)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (text_of(folder_ / name) == bytes)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Signals the program and returns its exit status (128 + signal when it died of one).
+    int stop(int signal)
+    {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // The files beside the input, which is a pipe and not read here.
+    Folder files() const
+    {
+        Folder all;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.path().filename() != "multi.cif")
+                all[entry.path().filename().string()] = text_of(entry.path());
+        return all;
+    }
+    std::string error_text() const { return text_of(folder_.string() + ".err"); }
+
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool waited_ = false;
+};
+
+// The next block's "data_" line finishes a block: its file is on disk then,
+// whatever becomes of the run.
+TEST(LiveInput, AFinishedBlockIsOnDiskBeforeTheNextOneBegins)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        LiveRun run;
+        run.feed(first_block + "data_b\n");
+        ASSERT_TRUE(run.file_becomes("1.cif", first_file));
+        EXPECT_EQ(run.stop(signal), 128 + signal);
+        EXPECT_EQ(run.files(), (Folder{{"1.cif", first_file}}));
+        if (signal != SIGKILL) {
+            EXPECT_EQ(run.error_text(), "cifsplit: interrupted\n");
+        }
+    }
+}
+
+TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
+{
+    LiveRun run;
+    // More than a buffer of lines, so that the second file is on disk, unfinished.
+    std::string second_block = "data_b\n_chemical_formula_sum D\n";
+    while (second_block.size() < 100'000)
+        second_block += "_cell_length_b 6.0000000000\n";
+    run.feed(first_block + second_block);
+    ASSERT_TRUE(run.file_becomes("1.cif", first_file));
+    for (int i = 0; i < 500 && !run.files().contains("2.cif"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(run.files().contains("2.cif"));
+    EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
+    EXPECT_EQ(run.files(), (Folder{{"1.cif", first_file}}));
+    EXPECT_EQ(run.error_text(), "cifsplit: interrupted; removed the unfinished '2.cif'\n");
+}
+
+}  // namespace
+}  // namespace cifsplit::testing
