@@ -26,6 +26,7 @@ int split(const cifsplit::Answers& answers)
         throw io_error("open", answers.input_file_name, errno);
     LineReader input(fd, answers.input_file_name);
     const auto output = std::make_unique<DiskFiles>();
+    input.before_each_read([&output] { output->hand_over_if_idle(); });
     Splitter splitter(input, *output, stdout, answers.first_number, answers.insert_lines);
     try {
         splitter.run();

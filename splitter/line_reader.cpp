@@ -98,6 +98,8 @@ bool LineReader::refill()
 {
     if (fd_ < 0)
         return false;
+    if (before_read_)
+        before_read_();
     for (;;) {
         stop_if_interrupted();
         const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,15 @@ public:
 
     const std::string& name() const { return name_; }
 
+    // Called before each read of the next chunk from the descriptor.
+    void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
+
 private:
     bool refill();
 
     int fd_ = -1;
     std::string name_;
+    std::function<void()> before_read_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     static constexpr std::size_t chunk_size = 64 * 1024;

@@ -36,12 +36,6 @@ void DiskFiles::create(std::string_view name)
 {
     close();
     throw_if_failed();
-    // The writer's O_EXCL decides, but a name taken before the run is seen here
-    // at once, so that the run ends there instead of at the next buffer.
-    current_name_.assign(name);
-    struct stat taken {};
-    if (::lstat(current_name_.c_str(), &taken) == 0)
-        throw io_error("create", current_name_, EEXIST);
     if (!writer_.joinable()) {
         // Interrupts are for the thread that reads: it decides when to stop.
         sigset_t interrupts, before;
@@ -79,8 +73,10 @@ void DiskFiles::close()
         return;
     open_ = false;
     add_op(OpKind::close);
-    // A finished block goes to disk at once when the writer has nothing to do,
-    // so that a run killed outright keeps it.
+}
+
+void DiskFiles::hand_over_if_idle()
+{
     bool idle;
     {
         std::lock_guard lock(mutex_);
@@ -88,6 +84,7 @@ void DiskFiles::close()
     }
     if (idle)
         hand_over();
+    throw_if_failed();
 }
 
 void DiskFiles::wait_for_writes()
@@ -103,11 +100,6 @@ void DiskFiles::finish()
     wait_for_writes();
 }
 
-bool DiskFiles::failed()
-{
-    wait_until_done();
-    return failed_.load(std::memory_order_acquire);
-}
 
 std::string DiskFiles::discard()
 {

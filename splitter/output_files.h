@@ -34,8 +34,7 @@ public:
 // thread carries that out in the order given, a buffer at a time, so that the
 // file system's work runs beside the reading and the rules. The writer stops at
 // its first failure: no later file is created. The failure is reported from the
-// next create or full buffer, or from wait_for_writes and finish; a name taken
-// before the run is reported by create itself.
+// next create, full buffer or hand_over_if_idle, or from wait_for_writes and finish.
 class DiskFiles final : public OutputFiles {
 public:
     DiskFiles() = default;
@@ -54,8 +53,11 @@ public:
     // Closes the current file and waits for all of it; throws the first failure.
     void finish();
 
-    // Whether the writer has failed, once it is done with what it was given.
-    bool failed();
+    // Gives the writer what has been gathered if it has nothing else to do, and
+    // throws its first failure. Called before the input is read on, so that
+    // finished blocks are not kept back while the input keeps us waiting, nor
+    // lost to a kill.
+    void hand_over_if_idle();
 
     // Removes the current file, once what came before it is written: a block that
     // could not be finished. Returns its name, or an empty string when none was removed.
@@ -91,7 +93,6 @@ private:
 
     // Owned by the thread that hands over the lines.
     bool open_ = false;
-    std::string current_name_;
     std::uint64_t handed_over_ = 0;
 
     // Owned by the writer while it works.
