@@ -100,7 +100,6 @@ void DiskFiles::finish()
     wait_for_writes();
 }
 
-
 std::string DiskFiles::discard()
 {
     if (open_) {
