@@ -1,7 +1,6 @@
 #include "rules/space_group.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "rules/text_search.h"
 
