@@ -28,6 +28,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "rules/item_suppression.h"
+#include "rules/item_values.h"
+#include "rules/missing_values.h"
+#include "rules/text_fields.h"
+#include "rules/value_filters.h"
 #include "splitter/dialogue.h"
 #include "splitter/errors.h"
 #include "splitter/line_reader.h"
@@ -59,11 +64,93 @@ struct Digest {
     }
 };
 
+// A line as the program writes a line it read: whole, when it runs past column 80.
+std::string whole_text(const Line& line)
+{
+    return line.tail().empty() ? std::string(line.text())
+                               : std::string(line.all_columns()) + std::string(line.tail());
+}
+
+bool begins_with_any(const Line& line, const auto& table)
+{
+    return std::any_of(table.begin(), table.end(),
+                       [&](std::string_view text) { return line.begins_with(text); });
+}
+
+// The value lines of removed data names, which must not reach a file: read
+// from the input on its own, line by line. A name alone on its line that the
+// item lists remove, outside a loop's header and a text field, and not
+// dropped by an earlier rule, followed (blank lines apart) by a line that is
+// no data name nor keyword nor comment: that value line, or the whole text
+// field, goes with the name unless the name itself was written.
+struct RemovedValues {
+    struct Value {
+        std::uint64_t name_line;
+        std::string text;
+    };
+    std::map<std::uint64_t, std::string> names;  // line number -> as written
+    std::map<std::uint64_t, Value> values;       // line number -> its name and text
+
+    explicit RemovedValues(std::string_view cif)
+    {
+        LineReader reader(cif, "values");
+        Line line;
+        bool in_field = false;
+        bool in_loop_headers = false;
+        std::uint64_t name = 0;  // the name whose value comes next, or 0
+        bool value_field = false;
+        while (reader.read(line)) {
+            const std::uint64_t at = reader.line_number();
+            if (line.blank())
+                continue;
+            const char first = line.column(1);
+            if (value_field) {
+                values[at] = {name, whole_text(line)};
+                if (first == text_field_delimiter)
+                    value_field = false, name = 0;
+            } else if (name != 0) {
+                if (first == text_field_delimiter)
+                    value_field = true;
+                if (first == text_field_delimiter || !begins_with_any(line, non_value_starts))
+                    if (first != comment_mark)
+                        values[at] = {name, whole_text(line)};
+                if (!value_field)
+                    name = 0;
+            }
+            if (first == text_field_delimiter) {
+                in_field = !in_field;
+            } else if (!in_field && first == '_' && !in_loop_headers &&
+                       line.text().find_first_of(" \t") == std::string_view::npos &&
+                       (begins_with_any(line, removed_names()) ||
+                        begins_with_any(line, text_field_items)) &&
+                       chemical_missing_rule(line) == Outcome::passed_on &&
+                       density_missing_rule(line) == Outcome::passed_on &&
+                       not_measured_rule(line) == Outcome::passed_on &&
+                       value_keyword_rule(line) == Outcome::passed_on) {
+                name = at;
+                names[at] = whole_text(line);
+            }
+            if (line.begins_with(loop_keyword))
+                in_loop_headers = true;
+            else if (first != '_' && first != comment_mark)
+                in_loop_headers = false;
+        }
+    }
+
+    static const std::vector<std::string_view>& removed_names()
+    {
+        static const std::vector<std::string_view> names(suppressed_prefixes.begin() + 1,
+                                                         suppressed_prefixes.end());
+        return names;
+    }
+};
+
 // Files in memory: a name is refused once created, as O_EXCL does on disk.
 class MemoryFiles final : public OutputFiles {
 public:
-    MemoryFiles(std::int32_t first_number, const std::vector<Line>& inserted)
-        : first_number_(first_number), inserted_(inserted)
+    MemoryFiles(std::int32_t first_number, const std::vector<Line>& inserted,
+                const LineReader& reader, RemovedValues& removed)
+        : first_number_(first_number), inserted_(inserted), reader_(reader), removed_(removed)
     {
     }
 
@@ -83,12 +170,17 @@ public:
         current_ = &contents[std::string(name)];
     }
 
-    void write_line(std::string_view text) override
+    void write(std::string_view head, std::string_view tail) override
     {
-        if (text.size() > line_width)
-            fail("line longer than 80 bytes", text);
-        if (text.find('\n') != std::string_view::npos)
+        if (head.size() > line_width)
+            fail("more than 80 bytes before the tail", head);
+        if (!tail.empty() && (head.size() != line_width || tail.back() == ' '))
+            fail("a long line not written whole", std::string(head) + std::string(tail));
+        std::string text(head);
+        text += tail;
+        if (text.find('\n') != std::string::npos)
             fail("line end inside a line", text);
+        check_removed_values(text);
         if (!open_)
             return;  // before the first block: discarded
         if (lines_in_file_ == 0) {
@@ -117,8 +209,21 @@ public:
     std::map<std::string, std::string> contents;
 
 private:
+    void check_removed_values(const std::string& text)
+    {
+        const std::uint64_t at = reader_.line_number();
+        if (const auto name = removed_.names.find(at); name != removed_.names.end() && name->second == text)
+            removed_.names.erase(name);  // written after all: its value may be too
+        const auto value = removed_.values.find(at);
+        if (value != removed_.values.end() && value->second.text == text &&
+            removed_.names.contains(value->second.name_line))
+            fail("the value of a removed name was written", text);
+    }
+
     std::int32_t first_number_;
     const std::vector<Line>& inserted_;
+    const LineReader& reader_;
+    RemovedValues& removed_;
     std::set<std::string, std::less<>> names_;
     std::unique_ptr<BlockName> expected_;
     std::int64_t created_ = 0;
@@ -136,9 +241,10 @@ struct Run {
 };
 
 // The whole split of one input into files in memory.
-Run split(LineReader& reader, const Answers& answers, std::FILE* console)
+Run split(LineReader& reader, const Answers& answers, std::FILE* console, std::string_view cif)
 {
-    MemoryFiles files(answers.first_number, answers.insert_lines);
+    RemovedValues removed(cif);
+    MemoryFiles files(answers.first_number, answers.insert_lines, reader, removed);
     auto splitter = std::make_unique<Splitter>(reader, files, console, answers.first_number,
                                                answers.insert_lines);
     Run run;
@@ -257,7 +363,7 @@ Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& ans
     Run result;
     {
         auto reader = std::make_unique<LineReader>(ends[0], "fuzz.cif");
-        result = split(*reader, answers, console);
+        result = split(*reader, answers, console, cif);
     }
     ::close(ends[0]);
     writer.join();
@@ -305,7 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Run whole = [&] {
         auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
-        return split(*reader, *answers, null_output());
+        return split(*reader, *answers, null_output(), cif);
     }();
 
     Digest seed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rules/item_values.h"
 #include "rules/text_search.h"
 
 namespace cifsplit {
@@ -33,12 +34,16 @@ bool holds_value_search(const Line& line)
 
 }  // namespace
 
-Outcome item_suppression_rule(const Line& line)
+Outcome item_suppression_rule(Line& line, LineReader& reader)
 {
-    if (first_prefix(line, suppressed_prefixes, prefix_index) != suppressed_prefixes.size() ||
-        holds_value_search(line))
+    if (first_prefix(line, suppressed_prefixes, prefix_index) != suppressed_prefixes.size()) {
+        // At the end of the input the next read ends the run as usual.
+        if (is_lone_data_name(line) &&
+            drop_item_value(line, reader, Comments::passed_over) == ValueEnd::handed_back)
+            return Outcome::rerun_rules;
         return Outcome::read_next_line;
-    return Outcome::passed_on;
+    }
+    return holds_value_search(line) ? Outcome::read_next_line : Outcome::passed_on;
 }
 
 bool is_suppressed_item(const Line& line)

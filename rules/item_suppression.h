@@ -8,6 +8,7 @@
 
 #include "rules/outcome.h"
 #include "splitter/line.h"
+#include "splitter/line_reader.h"
 
 namespace cifsplit {
 
@@ -89,7 +90,8 @@ inline constexpr std::array<ValueSearch, 3> value_searches{{
     {"Fc^*^", 2, 7},
 }};
 
-Outcome item_suppression_rule(const Line& line);
+// A removed data name that stands alone takes its value along (item_values.h).
+Outcome item_suppression_rule(Line& line, LineReader& reader);
 
 // Whether the line is the item line of a suppressed item (a data name, not "data_"):
 // a loop headed by one is dropped whole.

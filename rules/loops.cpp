@@ -40,7 +40,7 @@ Outcome loop_screen_rule(Line& line, LoopState& state, LineReader& reader, Outpu
         return Outcome::rerun_rules;
     if (line.begins_with(bond_items) || line.begins_with(displacement_items)) {
         out.write_line(loop_keyword);
-        out.write_line(line.text());
+        out.write_whole(line);
         return Outcome::read_next_line;
     }
     state = LoopState::rejecting;

@@ -1,5 +1,6 @@
 #include "rules/text_fields.h"
 
+#include "rules/item_values.h"
 #include "rules/text_search.h"
 
 namespace cifsplit {
@@ -12,6 +13,16 @@ Outcome text_field_rule(Line& line, LineReader& reader)
 {
     if (first_prefix(line, text_field_items, item_index) == text_field_items.size())
         return Outcome::passed_on;
+    if (is_lone_data_name(line)) {
+        switch (drop_item_value(line, reader, Comments::passed_over)) {
+        case ValueEnd::dropped:
+            return Outcome::read_next_line;
+        case ValueEnd::handed_back:
+            return Outcome::rerun_rules;
+        case ValueEnd::end_of_input:
+            reader.fail_at_end();
+        }
+    }
     int delimiter_count = 0;
     for (;;) {
         reader.read_within_rule(line);

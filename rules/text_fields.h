@@ -39,11 +39,9 @@ inline constexpr std::array<std::string_view, 24> text_field_items{
 };
 static_assert(text_field_items[20].size() == 29);
 
-inline constexpr char text_field_delimiter = ';';
-inline constexpr char comment_mark = '#';
-
 // Reads the text field after a triggering item line itself: read_next_line when
 // a field was consumed, rerun_rules on the first line after an item without one.
+// An item name alone on its line also takes a value on the next line along.
 Outcome text_field_rule(Line& line, LineReader& reader);
 Outcome comment_rule(const Line& line);
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "rules/item_values.h"
 #include "rules/missing_values.h"
 #include "rules/text_fields.h"
 #include "splitter/errors.h"
@@ -29,9 +30,18 @@ Splitter::BlockStart Splitter::start_block()
     // The previous block is complete: close its file before reading on, so that
     // nothing that happens in these reads counts against it.
     output_.close();
-    do
+    input_.read_within_rule(line_);
+    while (line_.blank() || line_.begins_with(audit_items) || line_.begins_with(database_items)) {
+        // A skipped name alone takes its value along; what is no value is tested here in turn.
+        if (!line_.blank() && is_lone_data_name(line_)) {
+            const ValueEnd end = drop_item_value(line_, input_, Comments::end_search);
+            if (end == ValueEnd::end_of_input)
+                input_.fail_at_end();
+            if (end == ValueEnd::handed_back)
+                continue;
+        }
         input_.read_within_rule(line_);
-    while (line_.blank() || line_.begins_with(audit_items) || line_.begins_with(database_items));
+    }
     const bool chemical = line_.begins_with(chemical_start);
 
     ++block_number_;
@@ -42,7 +52,7 @@ Splitter::BlockStart Splitter::start_block()
         output_.write_line(inserted.all_columns());
     if (chemical)
         for (std::size_t i = 0; i < header_count_; ++i)
-            output_.write_line(header_buffer_[i].text());
+            output_.write_whole(header_buffer_[i]);
     loop_state_ = LoopState::before_atom_sites;
 
     if (chemical)

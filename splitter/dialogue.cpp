@@ -32,9 +32,8 @@ std::string read_answer(std::FILE* in)
 
 bool asks_to_stop(std::string_view answer)
 {
-    const std::string_view field = answer.substr(0, name_field_width);
-    const std::size_t last = field.find_last_not_of(' ');
-    return last == std::string_view::npos || field.substr(0, last + 1) == "0";
+    const std::size_t last = answer.find_last_not_of(' ');
+    return last == std::string_view::npos || answer.substr(0, last + 1) == "0";
 }
 
 std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
@@ -71,11 +70,13 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
 {
     show(out, name_prompt);
     const std::string name_answer = read_answer(in);
+    // A name too long to open ends the run before anything else is asked.
+    std::string file_name = input_file_name(name_answer);
     if (asks_to_stop(name_answer))
         return std::nullopt;
 
     Answers answers;
-    answers.input_file_name = input_file_name(name_answer);
+    answers.input_file_name = std::move(file_name);
     answers.first_number = ask_number(in, out, first_number_prompt);
     const std::int32_t insert_count = ask_number(in, out, insert_count_prompt);
     for (std::int32_t i = 1; i <= insert_count; ++i) {

@@ -1,18 +1,23 @@
 #pragma once
-// One input record as the rules see it: exactly 80 columns, blank-padded.
+// One input record as the rules see it: exactly 80 columns, blank-padded, with
+// whatever the line held past column 80 kept aside so that it can be written.
 
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace cifsplit {
 
 inline constexpr std::size_t line_width = 80;
 
-// The two keywords that every part of the program looks for.
+// The keywords that every part of the program looks for.
 inline constexpr std::string_view block_keyword = "data_";
 inline constexpr std::string_view loop_keyword = "loop_";
+inline constexpr char data_name_mark = '_';
+inline constexpr char comment_mark = '#';
+inline constexpr char text_field_delimiter = ';';
 
 class Line {
 public:
@@ -25,13 +30,19 @@ public:
     {
         text_.fill(' ');
         length_ = 0;
+        tail_.clear();
+        in_loop_headers_ = false;
     }
 
+    // The text as the line's 80 columns, longer text cut: a line of the
+    // program's own, with nothing past column 80.
     void assign(std::string_view text)
     {
         const std::size_t n = text.size() < line_width ? text.size() : line_width;
         std::memcpy(text_.data(), text.data(), n);
         std::memset(text_.data() + n, ' ', line_width - n);
+        tail_.clear();
+        in_loop_headers_ = false;
         retrim();
     }
 
@@ -45,12 +56,24 @@ public:
     std::size_t trimmed_length() const { return length_; }
     bool blank() const { return length_ == 0; }
 
+    // What the line held after column 80, up to its last non-blank character.
+    // The rules judge the 80 columns alone; a line written as read keeps this.
+    std::string_view tail() const { return tail_; }
+    void set_tail(std::string_view tail) { tail_.assign(tail); }
+    void drop_tail() { tail_.clear(); }
+
     bool begins_with(std::string_view prefix) const
     {
         // Most lines fail on the first byte: test it before calling memcmp.
         return text_[0] == prefix[0] &&
                std::memcmp(text_.data() + 1, prefix.data() + 1, prefix.size() - 1) == 0;
     }
+
+    // Whether the line is one of a loop's header names: it is a data name, and
+    // every line read since the last "loop_" was one too, or a comment. The
+    // reader knows, since it sees every line, also those the rules drop.
+    bool is_loop_header_name() const { return in_loop_headers_ && text_[0] == data_name_mark; }
+    void set_in_loop_headers(bool in) { in_loop_headers_ = in; }
 
     // For the reader, which fills the columns in place and knows the length.
     char* data() { return text_.data(); }
@@ -68,6 +91,8 @@ public:
 private:
     std::array<char, line_width> text_;
     std::size_t length_ = 0;
+    bool in_loop_headers_ = false;
+    std::string tail_;
 };
 
 }  // namespace cifsplit

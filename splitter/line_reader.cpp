@@ -28,30 +28,6 @@ std::size_t skip_blanks(const char*& p, const char* end)
     return static_cast<std::size_t>(p - start);
 }
 
-// The pieces of a line that spans chunks: only the first 80 bytes after the
-// leading blanks matter, whatever the line's length.
-struct LongLine {
-    std::size_t leading_blanks = 0;
-    std::size_t rest_total = 0;
-    std::size_t rest_kept = 0;
-    char last_byte = 0;
-    std::array<char, line_width + 1> rest;  // one more, for a CR before the LF
-
-    void add(const char* p, const char* end)
-    {
-        if (rest_total == 0)
-            leading_blanks += skip_blanks(p, end);
-        const std::size_t n = static_cast<std::size_t>(end - p);
-        if (n == 0)
-            return;
-        const std::size_t take = std::min(n, rest.size() - rest_kept);
-        std::memcpy(rest.data() + rest_kept, p, take);
-        rest_kept += take;
-        rest_total += n;
-        last_byte = p[n - 1];
-    }
-};
-
 // Copies up to 80 bytes in fixed-size pieces, overlapping at the end: a copy of
 // varying length would start a string instruction, which costs more than the line.
 void copy_short(char* to, const char* from, std::size_t n)
@@ -85,6 +61,16 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
     while (end > lead && out[end - 1] == ' ')
         --end;
     line.set_trimmed_length(end > lead ? end : 0);
+
+    // Past column 80, up to the last non-blank character. A blank record is a
+    // blank line whatever follows it, and has no tail.
+    std::string_view tail = rest.substr(n);
+    while (!tail.empty() && tail.back() == ' ')
+        tail.remove_suffix(1);
+    if (tail.empty() || end == 0)
+        line.drop_tail();
+    else
+        line.set_tail(tail);
 }
 
 LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -117,8 +103,10 @@ bool LineReader::refill()
 
 bool LineReader::read(Line& line)
 {
-    if (pos_ == end_ && !refill())
+    if (pos_ == end_ && (ended_ || !refill())) {
+        ended_ = true;
         return false;
+    }
 
     // The usual case: the whole line lies in the chunk.
     if (const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
@@ -129,31 +117,53 @@ bool LineReader::read(Line& line)
         if (stop > p && stop[-1] == '\r')
             --stop;
         make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+        note_line(line);
         return true;
     }
 
-    LongLine piece;
+    // A line that runs on into the next chunks: gathered whole, since what
+    // follows column 80 is written too.
+    spill_.clear();
+    std::size_t lead = 0;
     bool ended_by_lf = false;
     do {
         const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
         const char* stop = lf ? static_cast<const char*>(lf) : end_;
-        piece.add(pos_, stop);
+        const char* p = pos_;
+        if (spill_.empty())
+            lead += skip_blanks(p, stop);
+        spill_.append(p, static_cast<std::size_t>(stop - p));
         pos_ = lf ? stop + 1 : end_;
         ended_by_lf = lf != nullptr;
     } while (!ended_by_lf && refill());
-
-    std::size_t rest = std::min(piece.rest_kept, piece.rest_total);
-    if (ended_by_lf && piece.rest_total > 0 && piece.last_byte == '\r' &&
-        piece.rest_total <= piece.rest_kept)
-        --rest;
-    make_record(line, piece.leading_blanks, {piece.rest.data(), rest});
+    if (!ended_by_lf)
+        ended_ = true;
+    else if (!spill_.empty() && spill_.back() == '\r')
+        spill_.pop_back();
+    make_record(line, lead, spill_);
+    note_line(line);
     return true;
+}
+
+void LineReader::note_line(Line& line)
+{
+    ++line_number_;
+    if (line.begins_with(loop_keyword))
+        in_loop_headers_ = true;
+    else if (!line.blank() && line.column(1) != data_name_mark && line.column(1) != comment_mark)
+        in_loop_headers_ = false;
+    line.set_in_loop_headers(in_loop_headers_);
 }
 
 void LineReader::read_within_rule(Line& line)
 {
     if (!read(line))
-        throw RunError("unexpected end of file in '" + name_ + "'");
+        fail_at_end();
+}
+
+void LineReader::fail_at_end() const
+{
+    throw RunError("unexpected end of file in '" + name_ + "'");
 }
 
 }  // namespace cifsplit

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,34 +23,43 @@ public:
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // The next record into `line`; false at the end of the input.
-    // A line ends at LF, a CR just before the LF is part of the line end, and a
-    // last line without LF still counts. Leading blanks before a data name,
-    // "loop_" or "data_" are removed before the cut at 80 columns.
+    // The next record into `line`; false at the end of the input, and at every
+    // read after it. A line ends at LF, a CR just before the LF is part of the
+    // line end, and a last line without LF still counts. Leading blanks before
+    // a data name, "loop_" or "data_" are removed before the cut at 80 columns;
+    // the rest of a longer line goes to the line's tail.
     bool read(Line& line);
 
     // As `read`, for the reads inside a rule: the end of the input there is an error.
     void read_within_rule(Line& line);
+    // The error of an end of input inside a rule.
+    [[noreturn]] void fail_at_end() const;
 
     const std::string& name() const { return name_; }
+    // The number of the last line read, counting from 1; blank lines count.
+    std::uint64_t line_number() const { return line_number_; }
 
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
 
 private:
     bool refill();
+    void note_line(Line& line);
 
     int fd_ = -1;
     std::string name_;
     std::function<void()> before_read_;
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
+    bool ended_ = false;
+    std::uint64_t line_number_ = 0;
+    bool in_loop_headers_ = false;
+    std::string spill_;  // a line that spans chunks, gathered whole
     static constexpr std::size_t chunk_size = 64 * 1024;
     std::array<char, chunk_size> chunk_;
 };
 
-// Builds one record from a line's leading-blank count and the bytes after them
-// (of which at most 80 are needed). Exposed for the tests.
+// Builds one record from a line's leading-blank count and the bytes after them.
 void make_record(Line& line, std::size_t leading_blanks, std::string_view rest);
 
 }  // namespace cifsplit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "splitter/errors.h"
+
 namespace cifsplit {
 
 namespace {
@@ -19,12 +21,12 @@ std::string_view trim_blanks(std::string_view s)
 
 std::string input_file_name(std::string_view answer)
 {
-    std::string field(answer.substr(0, name_field_width));
-    const std::size_t last = field.find_last_not_of(' ');
-    field.resize(last == std::string::npos ? 0 : last + 1);
-    field += cif_extension;
-    field.resize(std::min(field.size(), name_field_width));
-    return std::string(trim_blanks(field));
+    const std::size_t last = answer.find_last_not_of(' ');
+    const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
+    if (used > longest_name)
+        throw RunError("the name '" + std::string(answer.substr(0, used)) + "' is too long: names are limited to " +
+                       std::to_string(longest_name) + " characters");
+    return std::string(trim_blanks(answer)) + std::string(cif_extension);
 }
 
 BlockName::BlockName(std::int64_t number)

@@ -15,8 +15,12 @@ inline constexpr std::size_t name_field_width = 40;
 inline constexpr std::size_t number_field_width = 7;
 inline constexpr std::string_view cif_extension = ".cif";
 
-// The answer's first 40 columns, up to the last non-blank one, with ".cif" added
-// and the whole cut to 40; blanks around it are not part of the name.
+// The longest name the dialogue takes: with ".cif" it fills the 40-column field.
+inline constexpr std::size_t longest_name = name_field_width - cif_extension.size();
+
+// The answer without the blanks around it, then ".cif". An answer whose last
+// non-blank character stands past column 36 (leading blanks count) would not
+// fit with its extension: a RunError, not a cut name that opens another file.
 std::string input_file_name(std::string_view answer);
 
 // A block's number as the header line and the file name show it.

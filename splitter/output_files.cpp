@@ -1,5 +1,6 @@
 #include "splitter/output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -51,20 +52,34 @@ void DiskFiles::create(std::string_view name)
     open_ = true;
 }
 
-void DiskFiles::write_line(std::string_view text)
+void DiskFiles::write(std::string_view head, std::string_view tail)
 {
     if (!open_)
         return;
-    make_room(text.size() + 1, 1);
-    Buffer& buffer = current();
-    // Lines that follow one another in the buffer make one write.
-    if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
-        buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
-                                         static_cast<std::uint32_t>(buffer.used)};
-    std::memcpy(buffer.bytes.data() + buffer.used, text.data(), text.size());
-    buffer.used += text.size();
-    buffer.bytes[buffer.used++] = '\n';
-    buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
+    // A line that fits in a buffer is not split between two.
+    if (const std::size_t size = head.size() + tail.size() + 1; size <= buffer_size)
+        make_room(size, 1);
+    append(head);
+    append(tail);
+    append("\n");
+}
+
+// Lines that follow one another in the buffer make one write; a line longer
+// than what is left goes on in the next buffer.
+void DiskFiles::append(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        make_room(1, 1);
+        Buffer& buffer = current();
+        if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
+            buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
+                                             static_cast<std::uint32_t>(buffer.used)};
+        const std::size_t take = std::min(bytes.size(), buffer_size - buffer.used);
+        std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), take);
+        buffer.used += take;
+        buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
+        bytes.remove_prefix(take);
+    }
 }
 
 void DiskFiles::close()

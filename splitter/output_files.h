@@ -11,6 +11,8 @@
 #include <string_view>
 #include <thread>
 
+#include "splitter/line.h"
+
 namespace cifsplit {
 
 class OutputFiles {
@@ -19,9 +21,18 @@ public:
 
     // Creates the named file new; a name that is taken in any way ends the run.
     virtual void create(std::string_view name) = 0;
-    // One line and its LF. Before the first block no file is open, and the line
-    // has nowhere to go: it is discarded.
-    virtual void write_line(std::string_view text) = 0;
+    // One line and its LF: `head`, then `tail` right after it. Before the first
+    // block no file is open, and the line has nowhere to go: it is discarded.
+    virtual void write(std::string_view head, std::string_view tail) = 0;
+    void write_line(std::string_view text) { write(text, {}); }
+    // A line as it was read: longer than 80 columns, it is written whole.
+    void write_whole(const Line& line)
+    {
+        if (line.tail().empty())
+            write(line.text(), {});
+        else
+            write(line.all_columns(), line.tail());
+    }
     // Closes the current file, if one is open.
     virtual void close() = 0;
     // Waits until the files hold every line so far, and reports the first
@@ -45,7 +56,7 @@ public:
     ~DiskFiles() override;
 
     void create(std::string_view name) override;
-    void write_line(std::string_view text) override;
+    void write(std::string_view head, std::string_view tail) override;
     void close() override;
     // Hands over everything gathered so far, waits for it, and throws the first failure.
     void wait_for_writes() override;
@@ -83,6 +94,7 @@ private:
 
     Buffer& current() { return buffers_[handed_over_ % buffer_count]; }
     void make_room(std::size_t bytes, std::size_t ops);
+    void append(std::string_view bytes);
     void add_op(OpKind kind, std::string_view bytes = {});
     void hand_over();
     void throw_if_failed();

@@ -82,7 +82,7 @@ Outcome Splitter::run_from_chain_head()
         CIFSPLIT_STEP(rejected_loop_rule(loop_state_));
         CIFSPLIT_STEP(not_measured_rule(line_));
         CIFSPLIT_STEP(value_keyword_rule(line_));
-        CIFSPLIT_STEP(item_suppression_rule(line_));
+        CIFSPLIT_STEP(item_suppression_rule(line_, input_));
         return keep_line();
     }
 
@@ -94,7 +94,7 @@ Outcome Splitter::run_from_chain_head()
     CIFSPLIT_STEP(value_keyword_rule(line_));
     CIFSPLIT_STEP(text_field_rule(line_, input_));
     CIFSPLIT_STEP(comment_rule(line_));
-    CIFSPLIT_STEP(item_suppression_rule(line_));
+    CIFSPLIT_STEP(item_suppression_rule(line_, input_));
     CIFSPLIT_STEP(end_marker_rule(line_));
     CIFSPLIT_STEP(atom_loop_update(line_, loop_state_));
     CIFSPLIT_STEP(loop_screen_rule(line_, loop_state_, input_, output_));

@@ -32,7 +32,7 @@ private:
     Outcome run_chain();
     Outcome run_from_chain_head();
     bool read_next_line();
-    void emit_line() { output_.write_line(line_.text()); }
+    void emit_line() { output_.write_whole(line_); }
     Outcome keep_line();
 
     // Block start and header carry-over.

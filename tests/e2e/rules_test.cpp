@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         one_block("a_suppressed_item_after_a_data_line_ends_the_loop_read",
                   "_cell_length_a 5.0\nloop_\n_atom_type_symbol\nC\n_audit_creation_method\n'by hand'\n"
                   "_cell_length_b 6.0\n",
-                  "_cell_length_a 5.0\n'by hand'\n_cell_length_b 6.0\n"),
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"),  // the name takes its value along
         one_block("atom_site_label_outside_a_loop_gets_a_loop_keyword",
                   "_cell_length_a 5.0\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n",
                   "_cell_length_a 5.0\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"),

@@ -464,9 +464,10 @@ INSTANTIATE_TEST_SUITE_P(
              start_file + "_journal_name_full '\x80\xa9\xfe\xff'\n\xff_x 1\n"),
         kept("invalid_utf8", start + "_journal_name_full '\xc3\x28 \xe2\x82 \xc0\xaf \xed\xa0\x80'\n",
              start_file + "_journal_name_full '\xc3\x28 \xe2\x82 \xc0\xaf \xed\xa0\x80'\n"),
-        kept("ten_megabyte_line_without_line_end", start + ten_mb, start_file + ten_mb.substr(0, 80) + "\n"),
+        // Judged on its first 80 columns, written whole.
+        kept("ten_megabyte_line_without_line_end", start + ten_mb, start_file + ten_mb + "\n"),
         kept("ten_megabyte_line_then_more", start + ten_mb + "\r\n_cell_length_b 6.0\n",
-             start_file + ten_mb.substr(0, 80) + "\n_cell_length_b 6.0\n"),
+             start_file + ten_mb + "\n_cell_length_b 6.0\n"),
         // Leading blanks are skipped across the whole line, so the name moves to column 1.
         kept("ten_megabytes_of_blanks_before_a_name", start + std::string(10'000'000, ' ') + "_cell_length_b 6.0\n",
              start_file + "_cell_length_b 6.0\n"),

@@ -93,7 +93,9 @@ const std::string_view search_texts[] = {"calc w", "Flack", "Fc^*^"};
 void expect_drop(const std::string& input, bool dropped)
 {
     SCOPED_TRACE("'" + input + "'");
-    EXPECT_EQ(item_suppression_rule(Line(input)), dropped ? Outcome::read_next_line : Outcome::passed_on);
+    LineReader nothing_after(std::string_view(), "test.cif");
+    Line line(input);
+    EXPECT_EQ(item_suppression_rule(line, nothing_after), dropped ? Outcome::read_next_line : Outcome::passed_on);
 }
 
 // The near misses of every prefix that no other prefix catches.

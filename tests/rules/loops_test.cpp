@@ -18,7 +18,10 @@ namespace {
 class RecordedFiles final : public OutputFiles {
 public:
     void create(std::string_view) override {}
-    void write_line(std::string_view text) override { lines.emplace_back(text); }
+    void write(std::string_view head, std::string_view tail) override
+    {
+        lines.emplace_back(std::string(head) + std::string(tail));
+    }
     void close() override {}
 
     std::vector<std::string> lines;

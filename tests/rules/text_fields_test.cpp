@@ -100,8 +100,13 @@ TEST(TextFieldRule, FieldShapes)
         {"the line after the field is not taken", ";\n;\n;\nA\n;\n", Outcome::read_next_line, "", ";"},
         {"no field: the next item is rerun", "_cell_length_a 5\nnext", Outcome::rerun_rules,
          "_cell_length_a 5", "next"},
-        {"no field: a value line is rerun", "'benzene'\n;\nA\n;\n", Outcome::rerun_rules, "'benzene'",
+        {"no field: a value line goes with the name", "'benzene'\n;\nA\n;\n", Outcome::read_next_line, "",
          ";"},
+        {"comments before the value are passed over", "# c\n\n'benzene'\nnext", Outcome::read_next_line, "",
+         "next"},
+        {"comments before the field are passed over", "# c\n;\nA\n;\nnext", Outcome::read_next_line, "",
+         "next"},
+        {"no field: a keyword is rerun", "loop_\n_x\n", Outcome::rerun_rules, "loop_", "_x"},
         {"no field after blank lines", "\n  \n_x\n", Outcome::rerun_rules, "_x", "<end>"},
         {"no field: an indented data name is rerun", "   _x 1\n", Outcome::rerun_rules, "_x 1", "<end>"},
     };
@@ -114,6 +119,30 @@ TEST(TextFieldRule, FieldShapes)
             EXPECT_EQ(line.text(), c.line);
         }
         EXPECT_EQ(next_text(reader), c.next);
+    }
+}
+
+// An item with its value on its own line, or one of a loop's header names,
+// takes nothing but a text field along: the next line is handed back.
+TEST(TextFieldRule, ANameWithItsValueHandsTheNextLineBack)
+{
+    const struct {
+        std::string before;
+        std::string item;
+    } cases[] = {
+        {"", "_publ_section_comment 'remark'"},
+        {"loop_\n_a\n", "_publ_section_comment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + c.item);
+        const std::string input = c.before + c.item + "\n'orphan'\nnext\n";
+        LineReader reader(std::string_view(input), "test.cif");
+        Line line;
+        do
+            reader.read(line);
+        while (line.text() != c.item);
+        EXPECT_EQ(text_field_rule(line, reader), Outcome::rerun_rules);
+        EXPECT_EQ(line.text(), "'orphan'");
     }
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "splitter/errors.h"
+
 namespace cifsplit {
 namespace {
 
-TEST(Naming, InputFileNameIsCutAtFortyColumns)
+TEST(Naming, InputFileNameIsTheAnswerWithItsExtension)
 {
     const std::string b35(35, 'b');
     const struct {
@@ -16,16 +18,28 @@ TEST(Naming, InputFileNameIsCutAtFortyColumns)
     } cases[] = {
         {"multi", "multi.cif"},
         {"  multi  ", "multi.cif"},
-        {b35 + "c", b35 + "c.cif"},             // ends in column 36: the whole extension fits
-        {b35 + "cd", b35 + "cd.ci"},            // 37
-        {" " + b35 + "cd", b35 + "cd.c"},       // leading blanks count towards the cut
-        {b35 + "cdef", b35 + "cdef."},          // 39
-        {b35 + "cdefg", b35 + "cdefg"},         // 40: no extension at all
-        {b35 + "cdefgh", b35 + "cdefg"},        // longer answers are cut first
-        {b35 + "cdefg   x", b35 + "cdefg"},
+        {b35 + "c", b35 + "c.cif"},             // ends in column 36: the extension fits
+        {b35 + "c" + std::string(20, ' '), b35 + "c.cif"},  // trailing blanks do not count
+        {"../in/multi", "../in/multi.cif"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(input_file_name(c.answer), c.name) << '"' << c.answer << '"';
+}
+
+// A name that does not fit with its extension is refused, not cut to another name.
+TEST(Naming, ANameEndingPastColumn36IsRefused)
+{
+    const std::string b35(35, 'b');
+    for (const std::string& answer : {b35 + "cd", " " + b35 + "c", b35 + "cdefg", b35 + "cdefgh   x"}) {
+        SCOPED_TRACE('"' + answer + '"');
+        try {
+            input_file_name(answer);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& error) {
+            const std::string named = answer.substr(0, answer.find_last_not_of(' ') + 1);
+            EXPECT_EQ(error.what(), "the name '" + named + "' is too long: names are limited to 36 characters");
+        }
+    }
 }
 
 TEST(Naming, BlockNumberShowsInSevenColumns)

@@ -1,0 +1,40 @@
+#pragma once
+// A removed data name takes its value along when the value stands on the lines
+// after it: a line of its own, or a semicolon text field. Left behind, it would
+// be a value without a name, which no CIF reader reads.
+
+#include <array>
+#include <string_view>
+
+#include "splitter/line.h"
+#include "splitter/line_reader.h"
+
+namespace cifsplit {
+
+// Lines that begin with one of these are no value: the next item, loop or block.
+inline constexpr std::array<std::string_view, 6> non_value_starts{
+    "_", "loop_", "data_", "save_", "global_", "stop_",
+};
+
+// A data name alone on its line, and not one of a loop's header names (whose
+// values are the loop's rows): its value, if any, stands on the lines after it.
+bool is_lone_data_name(const Line& line);
+
+enum class Comments {
+    passed_over,  // dropped on the way to the value
+    end_search,   // handed back, for the caller to judge
+};
+
+enum class ValueEnd {
+    dropped,       // the value is gone; the caller reads on
+    handed_back,   // `line` holds the next line, which is not a value
+    end_of_input,  // nothing came after the name
+};
+
+// Reads the lines after a lone data name that was removed: blank lines are
+// passed over, a text field is dropped through its closing line (the end of
+// the input inside it is an error), and a line that begins with none of
+// `non_value_starts` is dropped as the value.
+ValueEnd drop_item_value(Line& line, LineReader& reader, Comments comments);
+
+}  // namespace cifsplit
