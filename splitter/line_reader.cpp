@@ -60,7 +60,9 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
     std::size_t end = lead + n;
     while (end > lead && out[end - 1] == ' ')
         --end;
-    line.set_trimmed_length(end > lead ? end : 0);
+    if (end == lead)
+        end = 0;  // nothing but blanks
+    line.set_trimmed_length(end);
 
     // Past column 80, up to the last non-blank character. A blank record is a
     // blank line whatever follows it, and has no tail.

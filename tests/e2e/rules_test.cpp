@@ -183,6 +183,79 @@ INSTANTIATE_TEST_SUITE_P(
                   "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n")),
     case_name);
 
+// A removed name alone on its line takes its value with it, in each of the three
+// rules that remove names; what is no value is handed back.
+INSTANTIATE_TEST_SUITE_P(
+    RemovedValues, Rules,
+    ::testing::Values(
+        one_block("value_forms_after_a_removed_name",
+                  "_computing_structure_solution\n'program X'\n_diffrn_measurement_device_type\n\n# c\n"
+                  "Bare-value\n_exptl_absorpt_process_details\n;\nmulti-scan\n_x inside\n;\n"
+                  "_cell_length_a 5.0\n",
+                  "_cell_length_a 5.0\n"),
+        one_block("keywords_after_a_removed_name_are_handed_back",
+                  "_computing_a\nsave_frame\n_computing_b\nglobal_\n_computing_c\nstop_\n_computing_d\n"
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n",
+                  "save_frame\nglobal_\nstop_\nloop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"),
+        one_block("a_name_with_its_value_goes_alone", "_computing_a 'X'\n'orphan'\n_publ_section_comment 'Y'\n'orphan'\n",
+                  "'orphan'\n'orphan'\n"),
+        one_block("a_value_search_takes_nothing_along", " 'calc w=1/[s^2^]'\n'next'\n", "'next'\n"),
+        // Header names of a kept loop go alone, so its rows stay (a text field too);
+        // after a row, a name is no header name.
+        one_block("loop_header_names_keep_the_rows",
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n# c\n_refine_ls_matrix_type\n'x, y, z'\n"
+                  "_refine_ls_matrix_type\nfull\nloop_\n_a\n_computing_x\n;\ntext\n;\n_computing_y\n1\n"
+                  "_cell_length_a 5.0\n",
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\nloop_\n_a\n;\ntext\n;\n_cell_length_a 5.0\n"),
+        // Lines that a rule read and dropped count too: the dropped loop's rows end its headers.
+        one_block("dropped_rows_end_the_header_names",
+                  "loop_\n_atom_type_symbol\nC\n_refine_ls_matrix_type\nfull\n_cell_length_a 5.0\n",
+                  "_cell_length_a 5.0\n"),
+        one_block("indented_header_names_count_as_names",
+                  "loop_\n  _symmetry_equiv_pos_as_xyz\n  _computing_x\n'x, y, z'\n",
+                  "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"),
+        // At a block start a comment ends the search: the block starts with it.
+        Case{"a_comment_ends_the_search_at_a_block_start",
+             "data_x\n_audit_creation_method\n# c\n'by hand'\n_chemical_formula_sum C\n",
+             {{"1.cif", "data_      1\n'by hand'\n_chemical_formula_sum C\n"}}, 0, ""},
+        Case{"bookkeeping_names_and_values_at_a_block_start",
+             "data_x\n_audit_creation_method\n'by hand'\n_database_code_CSD\n\nABCDEF\n_audit_update_record\n"
+             ";\n2001\n;\n_chemical_formula_sum C\n",
+             {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}}, 0, ""}),
+    case_name);
+
+// Lines past column 80 are judged on their first 80 columns and written whole by
+// every rule that writes a line as it read it; replacements and keywords are not.
+const std::string long_title = "'A title " + std::string(80, 'x') + " end'";
+const std::string long_row = "C1 0.1" + blanks(74) + "# past eighty";
+
+INSTANTIATE_TEST_SUITE_P(
+    LongLines, Rules,
+    ::testing::Values(
+        Case{"kept_recorded_replayed_and_first_lines",
+             "data_a\n_publ_section_title " + long_title + "  \r\n_chemical_formula_sum C\ndata_b\n"
+             "_chemical_name_common " + long_title + "\n",
+             {{"1.cif", "data_      1\n_publ_section_title " + long_title + "\n_chemical_formula_sum C\n"},
+              {"2.cif", "data_      2\n_publ_section_title " + long_title + "\n_chemical_name_common " +
+                            long_title + "\n"}},
+             0, ""},
+        one_block("author_names_and_loop_rows",
+                  "loop_\n_publ_author_name\n_publ_author_address\n'Name" + std::string(90, 'n') +
+                      "'\n;Dept.\n;\n_cell_length_a 5.0\n" + atom_sites + "loop_\n_atom_site_aniso_label" +
+                      blanks(70) + "tail\n" + long_row + "\n",
+                  "loop_\n_publ_author_name\n'Name" + std::string(90, 'n') + "'\n_cell_length_a 5.0\n" +
+                      atom_sites + "loop_\n_atom_site_aniso_label" + blanks(70) + "tail\n" + long_row + "\n"),
+        one_block("rewritten_lines",
+                  "_symmetry_space_group_name_H-M P21/c" + blanks(60) + "# remark\n_cell_angle_alpha ?" +
+                      blanks(62) + "tail\n",
+                  "_symmetry_space_group_name_H-M  'P 21/c'\n_cell_angle_alpha 90." + blanks(60) + "tail\n"),
+        // Only the 80 columns decide: a keyword past them does not drop the line,
+        // and a line of 80 blanks is a blank line whatever follows.
+        one_block("judged_on_eighty_columns",
+                  "_cell_length_a 5.0" + blanks(70) + "SHELXL\n" + blanks(85) + "stray\n",
+                  "_cell_length_a 5.0" + blanks(70) + "SHELXL\n")),
+    case_name);
+
 const Folder only_first_line{{"1.cif", "data_      1\n_cell_length_a 5.0\n"}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,6 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "data_x\n_cell_length_a 5.0\n_publ_author_address\n;Dept. A\n", only_first_line),
         cut_short("at_a_block_start", "data_x\n", {}),
         cut_short("after_bookkeeping_at_a_block_start", "data_x\n_audit_creation_method 'by hand'\n\n", {}),
+        cut_short("inside_the_field_of_a_removed_name",
+                  "data_x\n_cell_length_a 5.0\n_computing_data_reduction\n;\nsome text\n", only_first_line),
+        cut_short("after_a_bookkeeping_name_alone_at_a_block_start", "data_x\n_audit_creation_method\n\n", {}),
+        cut_short("inside_the_field_of_a_bookkeeping_name_at_a_block_start",
+                  "data_x\n_audit_update_record\n;\nfirst version\n", {}),
+        // Nothing came after the name: the normal end, as for any removed line.
+        one_block("a_removed_name_alone_at_the_end", "_cell_length_a 5.0\n_computing_structure_solution\n\n",
+                  "_cell_length_a 5.0\n"),
         cut_short("at_a_second_block_start",
                   "data_a\n_chemical_formula_sum C\ndata_b\n_database_code_CSD XYZ\n",
                   {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}})),

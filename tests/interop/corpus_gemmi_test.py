@@ -20,24 +20,6 @@ SKIP = 77
 # gemmi stops at. The program works line by line: an item line it removes can
 # leave its value or text field behind on the lines below.
 UNREADABLE = {
-    ("1004001-disorder_mols.cif", 1): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("1004001-disorder_mols.cif", 2): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("polymers_1523050.cif", 1): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("polymers_1523050.cif", 2): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("polymers_1523050.cif", 3): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("polymers_1523050.cif", 4): ("value of a removed _audit_creation_method on its own line", "'Id: cif_molecule"),
-    ("2001811-googness-of-fit.cif", 1): ("value of a removed _audit_creation_method on its own line", "'from SDP files"),
-    ("at2246-title-with-quotes-and-backslashes.cif", 1): ("value of a removed _refine_ls_weighting_details on its own line", "'w = 1/["),
-    ("cif_Fcalc_cif_2234766.cif", 1): ("values of removed _computing_ items on their own lines", "OLEX2"),
-    # The value filter looks for "Fc^*^" only from column 2 to 7; this value is indented further.
-    ("bs5068.cif", 2): ("value of a removed _refine_ls_extinction_expression on its own line", "'Fc^*^=kFc"),
-    # The content line names a program and goes; the two delimiters stay as an empty field.
-    ("2227982-symops-over-1.cif", 1): ("delimiters of a removed _computing_publication_material text field", ";"),
-    ("bs5068.cif", 7): ("delimiters of a removed _computing_molecular_graphics text field", ";"),
-    ("7101147.cif", 1): ("text field of a removed _computing_data_reduction", ";"),
-    ("sn5033sup1.cif", 1): ("text field of a removed _exptl_absorpt_process_details", ";"),
-    ("sn5033sup1.cif", 2): ("text field of a removed _exptl_absorpt_process_details", ";"),
-    ("sn5033sup1.cif", 3): ("text field of a removed _exptl_absorpt_process_details", ";"),
     # The address rule drops every text field after _publ_author_address, the
     # footnote fields of the rows too, while the _publ_author_footnote tag stays.
     ("ja063963ssi20060606_082513.cif", 1): ("author footnote values removed with the addresses, footnote tag kept", "loop_"),
@@ -305,16 +287,17 @@ def run_program(program, folder, source_bytes):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
 
 
-def read_output(name, number, raw, checker, unreadable_seen):
+def read_output(name, number, raw, checker, unreadable_seen, input_lines):
     """The output's block through gemmi, or None when it is not readable."""
     where = "%s output %d" % (name, number)
     first, _, rest = raw.partition("\n")
     match = HEADER_RE.fullmatch(first)
     checker.expect(match and len(first) == 12 and int(match.group(1)) == number, where,
                    "header line %r" % first)
-    # Input lines are cut at 80 columns; inserted lines fill exactly 80.
-    checker.expect(all(len(line) <= 80 for line in rest.split("\n")), where,
-                   "a line is longer than 80 columns")
+    # A line longer than 80 columns is an input line written whole, never cut.
+    long_lines = [line for line in rest.split("\n") if len(line) > 80]
+    checker.expect(all(line in input_lines for line in long_lines), where,
+                   "a line longer than 80 columns is not an input line: %r" % long_lines[:1])
     # "data_" and the blanks of the number field make no CIF 1.1 block name.
     fixed = "data_%d\n%s" % (number, rest)
     key = (name, number)
@@ -345,6 +328,13 @@ def check_file(name, source_bytes, program, checker, unreadable_seen, counts):
     except Exception as e:  # noqa: BLE001
         checker.expect(False, name, "the input itself is not readable: %s" % e)
         return
+    # Each line as the program may write it whole: without its line end and
+    # trailing blanks, and without the indent of a data name or keyword.
+    input_lines = set()
+    for line in text.split("\n"):
+        line = line.removesuffix("\r").rstrip(" ")
+        input_lines.add(line)
+        input_lines.add(line.lstrip(" "))
     groups = group_blocks(doc)
     own_header = own_header_flags(text)
     checker.expect(len(own_header) == len(doc), name, "data_ lines and gemmi's blocks differ")
@@ -374,7 +364,7 @@ def check_file(name, source_bytes, program, checker, unreadable_seen, counts):
             with open(path, "rb") as f:
                 raw = f.read().decode("latin-1")
             counts["outputs"] += 1
-            out = read_output(name, number, raw, checker, unreadable_seen)
+            out = read_output(name, number, raw, checker, unreadable_seen, input_lines)
             if has_own_header:
                 header_source = out  # None when unreadable: the next carry goes unchecked
             if out is None:

@@ -113,3 +113,83 @@ TEST(LineReader, AFailedReadNamesTheFile)
 
 }  // namespace
 }  // namespace cifsplit
+
+namespace cifsplit {
+namespace {
+
+// What follows column 80 is kept aside, up to the line's last non-blank character.
+TEST(LineReader, KeepsWhatFollowsColumnEighty)
+{
+    const std::string eighty(80, 'x');
+    const struct {
+        const char* what;
+        std::string input;
+        std::string text;
+        std::string tail;
+    } cases[] = {
+        {"no tail", "abc\n", "abc", ""},
+        {"a tail", eighty + "yz\n", eighty, "yz"},
+        {"its trailing blanks and the CR go", eighty + " y z  \r\n", eighty, " y z"},
+        {"only blanks past 80 make no tail", eighty + "    \n", eighty, ""},
+        {"blanks in the record stay", "ab" + std::string(78, ' ') + "yz\n", "ab", "yz"},
+        {"a tab counts as text", eighty + "\t\n", eighty, "\t"},
+        {"counted after the indent goes", "   _" + std::string(79, 'n') + "yz\n", "_" + std::string(79, 'n'), "yz"},
+        {"a blank record has none", std::string(85, ' ') + "abc\n", "", ""},
+        {"a last line without LF", eighty + "yz", eighty, "yz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineReader reader(std::string_view(c.input), "test.cif");
+        Line line;
+        ASSERT_TRUE(reader.read(line));
+        EXPECT_EQ(line.text(), c.text);
+        EXPECT_EQ(line.tail(), c.tail);
+    }
+}
+
+TEST(LineReader, KeepsALineAcrossChunksWhole)
+{
+    const std::string ten_mb(10'000'000, 'v');
+    const std::string input = "  _name" + ten_mb + "  \r\nnext";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    LineReader reader(fileno(file), "test.cif");
+    Line line;
+    ASSERT_TRUE(reader.read(line));
+    EXPECT_EQ(line.text(), "_name" + ten_mb.substr(0, 75));
+    EXPECT_EQ(line.tail(), ten_mb.substr(75));
+    ASSERT_TRUE(reader.read(line));
+    EXPECT_EQ(line.text(), "next");
+    EXPECT_EQ(line.tail(), "");
+    EXPECT_FALSE(reader.read(line));
+    EXPECT_FALSE(reader.read(line));  // and at every read after the end
+    std::fclose(file);
+}
+
+// A data name is one of a loop's header names while every line since "loop_"
+// was a data name or a comment; blank lines do not count, and neither do the
+// blanks before an indented name.
+TEST(LineReader, KnowsALoopsHeaderNames)
+{
+    const std::string input =
+        "_a\nloop_\n_b\n\n# c\n  _c\n1\n_d\nloop_\n_e\n;\n_f\ndata_x\n_g\n";
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"_a", false}, {"loop_", false}, {"_b", true}, {"", false}, {"# c", false}, {"_c", true},
+        {"1", false}, {"_d", false}, {"loop_", false}, {"_e", true}, {";", false}, {"_f", false},
+        {"data_x", false}, {"_g", false},
+    };
+    LineReader reader(std::string_view(input), "test.cif");
+    Line line;
+    for (const auto& [text, header_name] : expected) {
+        ASSERT_TRUE(reader.read(line));
+        EXPECT_EQ(line.text(), text);
+        EXPECT_EQ(line.is_loop_header_name(), header_name) << text;
+    }
+    EXPECT_EQ(reader.line_number(), expected.size());
+}
+
+}  // namespace
+}  // namespace cifsplit
