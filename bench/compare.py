@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
-"""Runs cifsplit and the floor side by side on the same inputs and reports.
+"""Runs cifsplit, the floor and the replay side by side on the same inputs and reports.
 
-Usage: compare.py BUILD_DIR [MB ...]      (default sizes: 100 1000)
+Usage: compare.py [--pin CPU] [--cli] [--no-replay] BUILD_DIR [MB ...]   (default sizes: 100 1000)
+  --pin CPU     run every program under `taskset -c CPU`: all on one core
+  --cli         give cifsplit the input as its argument (`cifsplit FILE`), not by the dialogue
+  --no-replay   leave the replay out
 Environment: BENCH_RUNS (timed runs of each program per size, default 5, at least 5).
 
-For each size the input is built once (BUILD_DIR/in/<MB>.cif), then the two
-programs run alternately, each in a fresh empty folder BUILD_DIR/out that is
-removed after the run. One untimed run of each comes first, so that both read
-the input from the page cache. Wall time is taken around /usr/bin/time -v,
-which gives the peak resident memory, user and system time.
+For each size the input is built once (BUILD_DIR/in/<MB>.cif). One untimed run
+of cifsplit goes to BUILD_DIR/kept, which the replay makes again in every one of
+its runs; one untimed run of the floor follows, so that all read the input from
+the page cache. Then the programs run in turn (the order rotates each round),
+each in a fresh empty folder BUILD_DIR/out that is removed after the run. Wall
+time is taken around /usr/bin/time -v, which gives the peak resident memory,
+user and system time; the replay's wall time is its own timer's, which leaves
+out its reading of the kept files.
 """
 
+import argparse
 import json
 import os
 import re
@@ -35,28 +42,39 @@ def fresh_dir(path):
     os.makedirs(path)
 
 
-def run_once(build, which, mb):
-    out = os.path.join(build, "out")
+def command(build, which, mb, cli):
+    """The command line and the standard input of one program."""
+    rel_input = f"../in/{mb}"
+    if which == "cifsplit":
+        if cli:
+            return [os.path.join(build, "cifsplit"), rel_input + ".cif"], b""
+        return [os.path.join(build, "cifsplit")], f"{rel_input}\n1\n0\n".encode()
+    if which == "replay":
+        return [os.path.join(build, "bench", "replay"), "../kept", rel_input + ".cif"], b""
+    return [os.path.join(build, "bench", "floor"), rel_input + ".cif"], b""
+
+
+def run_once(build, which, mb, opts, folder="out", keep=False):
+    out = os.path.join(build, folder)
     fresh_dir(out)
     os.sync()  # the last run's writeback does not land in this one
     report = os.path.join(build, "time.txt")
-    rel_input = f"../in/{mb}"
-    if which == "cifsplit":
-        cmd = [os.path.join(build, "cifsplit")]
-        answers = f"{rel_input}\n1\n0\n".encode()
-    else:
-        cmd = [os.path.join(build, "bench", "floor"), rel_input + ".cif"]
-        answers = b""
+    cmd, answers = command(build, which, mb, opts.cli)
+    pin = ["taskset", "-c", str(opts.pin)] if opts.pin is not None else []
     start = time.perf_counter()
-    proc = subprocess.run(["/usr/bin/time", "-v", "-o", report] + cmd, cwd=out, input=answers,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    proc = subprocess.run(pin + ["/usr/bin/time", "-v", "-o", report] + cmd, cwd=out, input=answers,
+                          stdout=subprocess.PIPE if which == "replay" else subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     if proc.returncode != 0:
         sys.exit(f"{which} failed at {mb} MB: {proc.stderr.decode(errors='replace')}")
+    if which == "replay":
+        wall = float(re.search(rb"timed ([\d.]+) s", proc.stdout).group(1))
     with open(report) as f:
         rss, user, system = elapsed_rss(f.read())
     files = len(os.listdir(out))
-    shutil.rmtree(out)
+    if not keep:
+        shutil.rmtree(out)
     return {"wall": wall, "rss_kb": rss, "user": user, "sys": system, "files": files}
 
 
@@ -72,24 +90,29 @@ def summary(runs):
     }
 
 
-def bench_size(build, mb, runs):
+def bench_size(build, mb, runs, opts):
     os.makedirs(os.path.join(build, "in"), exist_ok=True)
     path = os.path.join(build, "in", f"{mb}.cif")
     made = subprocess.run([sys.executable, os.path.join(HERE, "make_input.py"), str(mb), path],
                           check=True, capture_output=True, text=True).stdout.split()
     size, lines = int(made[0]), int(made[2])
-    print(f"\n== {mb} MB input: {size} bytes, {lines} lines; {runs} runs each, alternating", flush=True)
-    for which in ("cifsplit", "floor"):
-        run_once(build, which, mb)  # warm-up
-    results = {"cifsplit": [], "floor": []}
+    programs = ["cifsplit", "floor"] + ([] if opts.no_replay else ["replay"])
+    print(f"\n== {mb} MB input: {size} bytes, {lines} lines; {runs} runs each, in turn"
+          + (f"; all pinned to CPU {opts.pin}" if opts.pin is not None else ""), flush=True)
+    # Warm-up; cifsplit's output stays as the files that the replay makes again.
+    run_once(build, "cifsplit", mb, opts, folder="kept", keep=True)
+    for which in programs[1:]:
+        run_once(build, which, mb, opts)
+    results = {which: [] for which in programs}
     for i in range(runs):
-        # The order swaps each round, so that neither always follows the other.
-        order = ("cifsplit", "floor") if i % 2 == 0 else ("floor", "cifsplit")
-        for which in order:
-            results[which].append(run_once(build, which, mb))
+        # The order rotates each round, so that none always follows another.
+        shift = i % len(programs)
+        for which in programs[shift:] + programs[:shift]:
+            results[which].append(run_once(build, which, mb, opts))
     os.remove(path)
+    shutil.rmtree(os.path.join(build, "kept"))
     stats = {w: summary(r) for w, r in results.items()}
-    for which in ("cifsplit", "floor"):
+    for which in programs:
         s = stats[which]
         print(f"  {which:8s} median {s['median_wall']:.3f} s (min {s['min_wall']:.3f}, max {s['max_wall']:.3f})"
               f"  {size / 1e6 / s['median_wall']:7.1f} MB/s  user {s['median_user']:.2f} s"
@@ -99,24 +122,36 @@ def bench_size(build, mb, runs):
     ratio = stats["cifsplit"]["median_wall"] / stats["floor"]["median_wall"]
     print(f"  ratio cifsplit/floor {ratio:.2f}  (target <= 1.0: {'holds' if ratio <= 1.0 else 'MISSED'})"
           f"  cifsplit peak RSS {'<=' if stats['cifsplit']['peak_rss_kb'] <= 4096 else '>'} 4 MB", flush=True)
-    return {"mb": mb, "bytes": size, "lines": lines, "ratio": ratio, **stats}
+    result = {"mb": mb, "bytes": size, "lines": lines, "pinned_cpu": opts.pin, "ratio": ratio, **stats}
+    if "replay" in stats:
+        result["ratio_replay"] = stats["cifsplit"]["median_wall"] / stats["replay"]["median_wall"]
+        print(f"  ratio cifsplit/replay {result['ratio_replay']:.2f}  (the replay makes cifsplit's own"
+              f" {stats['replay']['files']} files again)", flush=True)
+    return result
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    build = os.path.abspath(sys.argv[1])
-    sizes = [int(a) for a in sys.argv[2:]] or [100, 1000]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--pin", type=int, metavar="CPU")
+    parser.add_argument("--cli", action="store_true")
+    parser.add_argument("--no-replay", action="store_true")
+    parser.add_argument("build")
+    parser.add_argument("sizes", nargs="*", type=int)
+    opts = parser.parse_args()
+    if opts.pin is not None and not shutil.which("taskset"):
+        sys.exit("compare.py: --pin needs taskset (util-linux), which is not installed")
+    build = os.path.abspath(opts.build)
+    sizes = opts.sizes or [100, 1000]
     runs = max(5, int(os.environ.get("BENCH_RUNS", "5")))
     print(f"cores (nproc): {os.cpu_count()} online, {len(os.sched_getaffinity(0))} usable")
-    all_results = [bench_size(build, mb, runs) for mb in sizes]
+    all_results = [bench_size(build, mb, runs, opts) for mb in sizes]
     if len(all_results) > 1:
         base = all_results[0]
         for r in all_results[1:]:
-            print(f"\nscaling {r['mb']} MB / {base['mb']} MB:"
-                  f" cifsplit {r['cifsplit']['median_wall'] / base['cifsplit']['median_wall']:.1f}x,"
-                  f" floor {r['floor']['median_wall'] / base['floor']['median_wall']:.1f}x"
-                  f" (input {r['bytes'] / base['bytes']:.1f}x)")
+            shown = [w for w in ("cifsplit", "floor", "replay") if w in r]
+            print(f"\nscaling {r['mb']} MB / {base['mb']} MB: "
+                  + ", ".join(f"{w} {r[w]['median_wall'] / base[w]['median_wall']:.1f}x" for w in shown)
+                  + f" (input {r['bytes'] / base['bytes']:.1f}x)")
     with open(os.path.join(build, "results.json"), "w") as f:
         json.dump(all_results, f, indent=1)
 

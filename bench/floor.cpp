@@ -1,7 +1,7 @@
 // The I/O floor for the benchmark: cifsplit's input and output pattern with no
-// rules. It reads in 64 KiB chunks, cuts lines at 80 columns, strips trailing
-// blanks, skips blank lines, starts a new numbered file at each "data_" line
-// and writes every other line through a 64 KiB buffer.
+// rules. It reads in 64 KiB chunks, strips trailing blanks, skips blank lines,
+// starts a new numbered file at each "data_" line and writes every other line,
+// whole, through a 64 KiB buffer.
 //
 // Usage: floor INPUT.cif   (the files 1.cif, 2.cif, ... go to the working directory)
 
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::size_t chunk_size = 64 * 1024;
 constexpr std::size_t buffer_size = 64 * 1024;
-constexpr std::size_t width = 80;
 
 [[noreturn]] void fail(const char* what, const char* name)
 {
@@ -48,8 +48,12 @@ public:
             return;  // before the first block
         if (buffer_size - used_ < text.size() + 1)
             flush();
-        std::memcpy(buffer_ + used_, text.data(), text.size());
-        used_ += text.size();
+        if (text.size() + 1 > buffer_size)
+            put_all(text.data(), text.size());  // longer than the buffer: straight out
+        else {
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+        }
         buffer_[used_++] = '\n';
     }
 
@@ -66,16 +70,21 @@ public:
 private:
     void flush()
     {
-        const char* p = buffer_;
-        while (used_ > 0) {
-            const ssize_t put = ::write(fd_, p, used_);
+        put_all(buffer_, used_);
+        used_ = 0;
+    }
+
+    void put_all(const char* p, std::size_t n)
+    {
+        while (n > 0) {
+            const ssize_t put = ::write(fd_, p, n);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
                 fail("write", name_);
             }
             p += put;
-            used_ -= static_cast<std::size_t>(put);
+            n -= static_cast<std::size_t>(put);
         }
     }
 
@@ -91,8 +100,6 @@ long block_number = 0;
 // One line without its LF (and without a CR before it).
 void handle_line(std::string_view line)
 {
-    if (line.size() > width)
-        line = line.substr(0, width);
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
         line.remove_suffix(1);
     if (line.empty())
@@ -116,9 +123,8 @@ int main(int argc, char** argv)
         fail("open", argv[1]);
 
     static char chunk[chunk_size];
-    // A line that spans chunks keeps only the first 80 bytes it needs, plus one for a CR.
-    char carry[width + 1];
-    std::size_t carried = 0;
+    // A line that spans chunks is gathered here, whole.
+    std::string carry;
     bool carrying = false;
     for (;;) {
         const ssize_t got = ::read(fd, chunk, chunk_size);
@@ -135,13 +141,11 @@ int main(int argc, char** argv)
             const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = lf ? lf : end;
             if (carrying || !lf) {
-                const std::size_t take = std::min(static_cast<std::size_t>(stop - p), sizeof carry - carried);
-                std::memcpy(carry + carried, p, take);
-                carried += take;
+                carry.append(p, stop);
                 carrying = true;
                 if (lf) {
-                    handle_line({carry, carried});
-                    carried = 0;
+                    handle_line(carry);
+                    carry.clear();
                     carrying = false;
                 }
             } else {
@@ -151,7 +155,7 @@ int main(int argc, char** argv)
         }
     }
     if (carrying)
-        handle_line({carry, carried});
+        handle_line(carry);
     ::close(fd);
     output.close();
     return 0;

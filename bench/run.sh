@@ -1,31 +1,49 @@
 #!/usr/bin/env bash
-# The whole benchmark: builds cifsplit, the floor and the chain benchmark in
-# Release, times cifsplit against the floor at each size (MB, default 100 1000),
-# runs the chain benchmark, then profiles with callgrind and perf.
+# The whole benchmark: builds cifsplit, the floors, the replay, the spawn harness
+# and the chain benchmark in Release, then runs the workloads:
+#   big      cifsplit against the floor and the replay at each size (MB, default 100 1000)
+#   small    one process on one small real file, against the C floor (per_process.sh)
+#   many     2,000 journal files, one process each (many_files.sh)
+#   micro    the chain benchmark
+#   profile  callgrind and perf
 #
-# Usage: bench/run.sh [--rev REV] [--no-micro] [--no-profile] [MB ...]
-#   --rev REV   measure the product as committed at REV (e.g. HEAD), built from
-#               an export of it, so that uncommitted edits in the tree stay out
-# Environment: BENCH_RUNS (timed runs of each program per size, default 5).
+# Usage: bench/run.sh [--rev REV] [--only W,W...] [--no-W] [--pin CPU] [--cli] [MB ...]
+#   --rev REV    measure the product as committed at REV (e.g. HEAD), built from
+#                an export of it, so that uncommitted edits in the tree stay out
+#   --only LIST  run only these workloads; --no-big, --no-small, --no-many,
+#                --no-micro, --no-profile leave one out (all run by default)
+#   --pin CPU    big, small and many with every program on that one core
+#   --cli        cifsplit takes its input as its argument (big, small, many),
+#                not by the dialogue
+# Environment: BENCH_RUNS (timed runs of each program per size, default 5),
+# SPAWN_RUNS (small, default 2000), MANY_FILES (many, default 2000), SPAWN_BATCH.
 # Everything it makes stays under build-bench/ (inputs and outputs are removed).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 export CIFSPLIT_CORPUS_DIR=${CIFSPLIT_CORPUS_DIR:-$(cd "$root/.." && pwd)/shared/corpus}
-micro=1
-profile=1
+workloads=" big small many micro profile "
 rev=
+pin=
+cli=
 sizes=()
 while [ $# -gt 0 ]; do
   case $1 in
-    --no-micro) micro=0 ;;
-    --no-profile) profile=0 ;;
+    --no-big|--no-small|--no-many|--no-micro|--no-profile) workloads=${workloads/ ${1#--no-} / } ;;
+    --only) workloads=" ${2//,/ } "; shift ;;
+    --pin) pin=$2; shift ;;
+    --cli) cli=--cli ;;
     --rev) rev=$2; shift ;;
     *) sizes+=("$1") ;;
   esac
   shift
 done
+runs() { [[ $workloads == *" $1 "* ]]; }
+if [ -n "$pin" ] && ! command -v taskset >/dev/null; then
+  echo "run.sh: --pin needs taskset (util-linux), which is not installed" >&2
+  exit 1
+fi
 
 src=$root
 if [ -n "$rev" ]; then
@@ -43,21 +61,32 @@ fi
 # The tests are left out: the benchmark does not depend on them building.
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCIFSPLIT_BENCH=ON -DBUILD_TESTING=OFF \
   -DCIFSPLIT_CORPUS_DIR="$CIFSPLIT_CORPUS_DIR" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target cifsplit floor chain_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target cifsplit floor floor_small replay spawn chain_bench >/dev/null
 
-echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), nproc $(nproc)"
+echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), nproc $(nproc)${pin:+; pinned to CPU $pin}"
 df -h "$build" | tail -1 | awk '{print "disk free before: " $4}'
+pin_flag=(${pin:+--pin "$pin"})
 
-python3 "$root/bench/compare.py" "$build" "${sizes[@]}"
+if runs big; then
+  python3 "$root/bench/compare.py" "${pin_flag[@]}" $cli "$build" "${sizes[@]}"
+fi
+if runs small; then
+  echo
+  "$root/bench/per_process.sh" "${pin_flag[@]}" $cli "$build"
+fi
+if runs many; then
+  echo
+  "$root/bench/many_files.sh" "${pin_flag[@]}" $cli "$build"
+fi
 
-if [ "$micro" = 1 ]; then
+if runs micro; then
   echo
   echo "== chain alone on the corpus in memory (per_line is the time per input line)"
   "$build/bench/chain_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_counters_tabular=true 2>&1 | grep -E 'Benchmark|median|---'
 fi
 
-if [ "$profile" = 1 ]; then
+if runs profile; then
   # The same Release code with line tables, so that inlined rules keep their sources.
   cmake -S "$src" -B "$build/prof" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DCIFSPLIT_BENCH=ON \
     -DBUILD_TESTING=OFF -DCIFSPLIT_CORPUS_DIR="$CIFSPLIT_CORPUS_DIR" >/dev/null
