@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 class CountingFiles final : public cifsplit::OutputFiles {
 public:
     void create(std::string_view) override { ++files; }
-    void write_line(std::string_view text) override
+    void write(std::string_view head, std::string_view tail) override
     {
         ++lines;
-        bytes += text.size() + 1;
+        bytes += head.size() + tail.size() + 1;
     }
     void close() override {}
 
