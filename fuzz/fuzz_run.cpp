@@ -81,8 +81,10 @@ bool begins_with_any(const Line& line, const auto& table)
 // from the input on its own, line by line. A name alone on its line that the
 // item lists remove, outside a loop's header and a text field, and not
 // dropped by an earlier rule, followed (blank lines apart) by a line that is
-// no data name nor keyword nor comment: that value line, or the whole text
-// field, goes with the name unless the name itself was written.
+// no data name nor keyword nor comment: that value line, or the line that
+// opens its text field, goes with the name unless the name itself was
+// written. (The field's other lines are not checked: where a field ends
+// depends on which rule read its first line, which only the program knows.)
 struct RemovedValues {
     struct Value {
         std::uint64_t name_line;
@@ -98,25 +100,14 @@ struct RemovedValues {
         bool in_field = false;
         bool in_loop_headers = false;
         std::uint64_t name = 0;  // the name whose value comes next, or 0
-        bool value_field = false;
         while (reader.read(line)) {
             const std::uint64_t at = reader.line_number();
             if (line.blank())
                 continue;
             const char first = line.column(1);
-            if (value_field) {
+            if (name != 0 && first != comment_mark && !begins_with_any(line, non_value_starts))
                 values[at] = {name, whole_text(line)};
-                if (first == text_field_delimiter)
-                    value_field = false, name = 0;
-            } else if (name != 0) {
-                if (first == text_field_delimiter)
-                    value_field = true;
-                if (first == text_field_delimiter || !begins_with_any(line, non_value_starts))
-                    if (first != comment_mark)
-                        values[at] = {name, whole_text(line)};
-                if (!value_field)
-                    name = 0;
-            }
+            name = 0;
             if (first == text_field_delimiter) {
                 in_field = !in_field;
             } else if (!in_field && first == '_' && !in_loop_headers &&
