@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "splitter/line_reader.h"
-#include "splitter/output_files.h"
-#include "splitter/splitter.h"
+#include "io/line_reader.h"
+#include "chain/output_files.h"
+#include "chain/splitter.h"
 
 namespace {
 

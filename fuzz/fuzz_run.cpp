@@ -28,17 +28,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "chain/block_name.h"
+#include "chain/block_start.h"
+#include "chain/output_files.h"
+#include "chain/splitter.h"
+#include "front/dialogue.h"
+#include "io/errors.h"
+#include "io/line_reader.h"
+#include "io/run.h"
 #include "rules/item_suppression.h"
 #include "rules/item_values.h"
 #include "rules/missing_values.h"
 #include "rules/text_fields.h"
 #include "rules/value_filters.h"
-#include "splitter/dialogue.h"
-#include "splitter/errors.h"
-#include "splitter/line_reader.h"
-#include "splitter/naming.h"
-#include "splitter/output_files.h"
-#include "splitter/splitter.h"
 
 namespace {
 
@@ -224,29 +226,34 @@ private:
 };
 
 struct Run {
-    std::string outcome;
+    std::string outcome;  // the exit status, what went to the console, what to standard error
     std::uint64_t digest = 0;
     std::map<std::string, std::string> files;
 
     std::string summary() const { return outcome + " " + std::to_string(digest); }
 };
 
-// The whole split of one input into files in memory.
-Run split(LineReader& reader, const Answers& answers, std::FILE* console, std::string_view cif)
+std::string outcome(int status, std::string_view console, std::string_view errors)
+{
+    return std::to_string(status) + " [" + std::string(console) + "] [" + std::string(errors) + "]";
+}
+
+// The whole split of one input into files in memory, ended as a run ends.
+Run split(LineReader& reader, const Answers& answers, std::string_view cif)
 {
     RemovedValues removed(cif);
-    MemoryFiles files(answers.first_number, answers.insert_lines, reader, removed);
-    auto splitter = std::make_unique<Splitter>(reader, files, console, answers.first_number,
-                                               answers.insert_lines);
+    MemoryFiles files(answers.settings.first_number, answers.settings.insert_lines, reader, removed);
+    auto splitter = std::make_unique<Splitter>(reader, files, answers.settings.first_number,
+                                               answers.settings.insert_lines);
     Run run;
     try {
         splitter->run();
-        run.outcome = "finished";
+        run.outcome = outcome(0, "", "");
     } catch (const RunError& error) {
-        run.outcome = std::string("error: ") + error.what();
+        run.outcome = outcome(1, "", "cifsplit: " + std::string(error.what()) + "\n");
     } catch (const HeaderOverflow&) {
         files.close();
-        run.outcome = "header overflow";
+        run.outcome = outcome(1, overflow_message, "");
     }
     run.digest = files.digest.value;
     run.files = std::move(files.contents);
@@ -276,34 +283,48 @@ const std::filesystem::path& disk_folder()
     return *folder;
 }
 
-// The split with the program's files in the working directory, ended as main ends it.
-Run split_to_disk(std::string_view cif, const Answers& answers, std::FILE* console)
+// What a stream in memory received.
+class Captured {
+public:
+    Captured()
+    {
+        stream_ = open_memstream(&bytes_, &size_);
+        if (!stream_)
+            fail("open_memstream", std::strerror(errno));
+    }
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    ~Captured()
+    {
+        if (stream_)
+            std::fclose(stream_);
+        std::free(bytes_);
+    }
+    std::FILE* stream() { return stream_; }
+    std::string text()
+    {
+        std::fflush(stream_);
+        return {bytes_, size_};
+    }
+
+private:
+    char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* stream_ = nullptr;
+};
+
+// The whole run with the program's own files in the working directory, as the program runs it.
+Run split_to_disk(std::string_view cif, const Answers& answers)
 {
     const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (back < 0 || ::chdir(disk_folder().c_str()) != 0)
         fail("cannot enter the folder for the files", disk_folder().native());
     Run run;
     {
-        auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
-        auto files = std::make_unique<DiskFiles>();
-        Splitter splitter(*reader, *files, console, answers.first_number, answers.insert_lines);
-        try {
-            try {
-                splitter.run();
-                files->finish();
-                run.outcome = "finished";
-            } catch (const HeaderOverflow&) {
-                files->finish();
-                run.outcome = "header overflow";
-            } catch (const RunError& error) {
-                // The writer runs behind: a failure of its comes first. (main's own
-                // handling of this is tested end to end in tests/faults.)
-                files->finish();
-                run.outcome = std::string("error: ") + error.what();
-            }
-        } catch (const RunError& error) {
-            run.outcome = std::string("error: ") + error.what();
-        }
+        LineReader reader(cif, "fuzz.cif");
+        Captured console, errors;
+        const int status = split_into_files(reader, answers.settings, console.stream(), errors.stream());
+        run.outcome = outcome(status, console.text(), errors.text());
     }
     if (::fchdir(back) != 0)
         fail("cannot return to the working directory", std::strerror(errno));
@@ -334,8 +355,7 @@ struct Pieces {
 };
 
 // Reads `cif` through a socket that keeps each piece a separate read.
-Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& answers,
-                    std::FILE* console)
+Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& answers)
 {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
@@ -354,7 +374,7 @@ Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& ans
     Run result;
     {
         auto reader = std::make_unique<LineReader>(ends[0], "fuzz.cif");
-        result = split(*reader, answers, console, cif);
+        result = split(*reader, answers, cif);
     }
     ::close(ends[0]);
     writer.join();
@@ -402,17 +422,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Run whole = [&] {
         auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
-        return split(*reader, *answers, null_output(), cif);
+        return split(*reader, *answers, cif);
     }();
 
     Digest seed;
     seed.add(all, 'S');
-    const Run pieces = split_in_pieces(cif, seed.value, *answers, null_output());
+    const Run pieces = split_in_pieces(cif, seed.value, *answers);
     if (whole.summary() != pieces.summary())
         fail("reading in pieces changed the run", whole.summary() + " / " + pieces.summary());
 
     if (whole.files.size() <= disk_file_limit) {
-        const Run disk = split_to_disk(cif, *answers, null_output());
+        const Run disk = split_to_disk(cif, *answers);
         if (disk.outcome != whole.outcome)
             fail("the files on disk changed the outcome", whole.outcome + " / " + disk.outcome);
         if (disk.files != whole.files)

@@ -34,7 +34,7 @@ bool holds_value_search(const Line& line)
 
 }  // namespace
 
-Outcome item_suppression_rule(Line& line, LineReader& reader)
+Outcome item_suppression_rule(Line& line, LineSource& reader)
 {
     if (first_prefix(line, suppressed_prefixes, prefix_index) != suppressed_prefixes.size()) {
         // At the end of the input the next read ends the run as usual.

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "rules/outcome.h"
-#include "splitter/line.h"
-#include "splitter/line_reader.h"
+#include "core/outcome.h"
+#include "core/line.h"
+#include "core/line_source.h"
 
 namespace cifsplit {
 
@@ -91,7 +91,7 @@ inline constexpr std::array<ValueSearch, 3> value_searches{{
 }};
 
 // A removed data name that stands alone takes its value along (item_values.h).
-Outcome item_suppression_rule(Line& line, LineReader& reader);
+Outcome item_suppression_rule(Line& line, LineSource& reader);
 
 // Whether the line is the item line of a suppressed item (a data name, not "data_"):
 // a loop headed by one is dropped whole.

@@ -20,7 +20,7 @@ bool is_lone_data_name(const Line& line)
            line.text().find_first_of(" \t") == std::string_view::npos;
 }
 
-ValueEnd drop_item_value(Line& line, LineReader& reader, Comments comments)
+ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments)
 {
     do {
         if (!reader.read(line))

@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "splitter/line.h"
-#include "splitter/line_reader.h"
+#include "core/line.h"
+#include "core/line_source.h"
 
 namespace cifsplit {
 
@@ -35,6 +35,6 @@ enum class ValueEnd {
 // passed over, a text field is dropped through its closing line (the end of
 // the input inside it is an error), and a line that begins with none of
 // `non_value_starts` is dropped as the value.
-ValueEnd drop_item_value(Line& line, LineReader& reader, Comments comments);
+ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments);
 
 }  // namespace cifsplit

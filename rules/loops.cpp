@@ -29,7 +29,7 @@ Outcome atom_loop_update(const Line& line, LoopState& state)
     return Outcome::passed_on;
 }
 
-Outcome loop_screen_rule(Line& line, LoopState& state, LineReader& reader, OutputFiles& out)
+Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out)
 {
     if (state != LoopState::screening || !line.begins_with(loop_keyword))
         return Outcome::passed_on;
@@ -52,7 +52,7 @@ Outcome rejected_loop_rule(LoopState state)
     return state == LoopState::rejecting ? Outcome::read_next_line : Outcome::passed_on;
 }
 
-Outcome loop_header_rule(Line& line, Line& saved_line, LineReader& reader, OutputFiles& out)
+Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out)
 {
     if (!line.begins_with(loop_keyword))
         return Outcome::passed_on;
@@ -89,7 +89,7 @@ Outcome diffrn_standard_rule(const Line& line)
                                                         : Outcome::passed_on;
 }
 
-Outcome atom_site_label_rule(const Line& line, const Line& saved_line, OutputFiles& out)
+Outcome atom_site_label_rule(const Line& line, const Line& saved_line, LineSink& out)
 {
     // A label header right after another atom-site header is inside its loop already.
     if (line.begins_with(atom_site_label_item) && !saved_line.begins_with(loop_keyword) &&

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "rules/outcome.h"
-#include "splitter/line.h"
-#include "splitter/line_reader.h"
-#include "splitter/output_files.h"
+#include "core/outcome.h"
+#include "core/line.h"
+#include "core/line_source.h"
+#include "core/line_sink.h"
 
 namespace cifsplit {
 
@@ -29,11 +29,11 @@ inline constexpr std::string_view atom_site_items = "_atom_site_";
 
 Outcome end_marker_rule(const Line& line);
 Outcome atom_loop_update(const Line& line, LoopState& state);
-Outcome loop_screen_rule(Line& line, LoopState& state, LineReader& reader, OutputFiles& out);
+Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out);
 Outcome rejected_loop_rule(LoopState state);
 // Sets `saved_line` to "loop_" when it writes one.
-Outcome loop_header_rule(Line& line, Line& saved_line, LineReader& reader, OutputFiles& out);
+Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out);
 Outcome diffrn_standard_rule(const Line& line);
-Outcome atom_site_label_rule(const Line& line, const Line& saved_line, OutputFiles& out);
+Outcome atom_site_label_rule(const Line& line, const Line& saved_line, LineSink& out);
 
 }  // namespace cifsplit

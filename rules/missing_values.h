@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "rules/outcome.h"
-#include "splitter/line.h"
+#include "core/outcome.h"
+#include "core/line.h"
 
 namespace cifsplit {
 

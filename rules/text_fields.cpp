@@ -9,7 +9,7 @@ namespace {
 constexpr PairIndex item_index = index_pairs(text_field_items);
 }  // namespace
 
-Outcome text_field_rule(Line& line, LineReader& reader)
+Outcome text_field_rule(Line& line, LineSource& reader)
 {
     if (first_prefix(line, text_field_items, item_index) == text_field_items.size())
         return Outcome::passed_on;

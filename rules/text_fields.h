@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "rules/outcome.h"
-#include "splitter/line.h"
-#include "splitter/line_reader.h"
+#include "core/outcome.h"
+#include "core/line.h"
+#include "core/line_source.h"
 
 namespace cifsplit {
 
@@ -42,7 +42,7 @@ static_assert(text_field_items[20].size() == 29);
 // Reads the text field after a triggering item line itself: read_next_line when
 // a field was consumed, rerun_rules on the first line after an item without one.
 // An item name alone on its line also takes a value on the next line along.
-Outcome text_field_rule(Line& line, LineReader& reader);
+Outcome text_field_rule(Line& line, LineSource& reader);
 Outcome comment_rule(const Line& line);
 
 }  // namespace cifsplit

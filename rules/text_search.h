@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "splitter/line.h"
+#include "core/line.h"
 
 namespace cifsplit {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
-#include "rules/outcome.h"
-#include "splitter/line.h"
+#include "core/outcome.h"
+#include "core/line.h"
 
 namespace cifsplit {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "near_miss.h"
+#include "io/line_reader.h"
 
 namespace cifsplit {
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "rules/item_suppression.h"
-#include "splitter/errors.h"
+#include "io/errors.h"
+#include "io/line_reader.h"
 
 namespace cifsplit {
 namespace {

@@ -9,20 +9,19 @@
 #include <vector>
 
 #include "near_miss.h"
-#include "splitter/errors.h"
+#include "io/line_reader.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 namespace {
 
 // Keeps what a rule writes, in order.
-class RecordedFiles final : public OutputFiles {
+class RecordedLines final : public LineSink {
 public:
-    void create(std::string_view) override {}
     void write(std::string_view head, std::string_view tail) override
     {
         lines.emplace_back(std::string(head) + std::string(tail));
     }
-    void close() override {}
 
     std::vector<std::string> lines;
 };
@@ -136,7 +135,7 @@ TEST(LoopScreenRule, OnlyBondAndDisplacementLoopsSurvive)
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.what);
         LineReader reader(std::string_view(c.after_loop), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         LoopState state = screening;
         Line line("loop_");
         EXPECT_EQ(loop_screen_rule(line, state, reader, out), c.outcome);
@@ -158,7 +157,7 @@ TEST(LoopScreenRule, ActsOnlyOnLoopKeywordsWhileScreening)
     for (const auto& [from, text] : cases) {
         SCOPED_TRACE(std::string(name_of(from)) + ", '" + text + "'");
         LineReader reader(std::string_view("_geom_angle\n"), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         LoopState state = from;
         Line line(text);
         EXPECT_EQ(loop_screen_rule(line, state, reader, out), Outcome::passed_on);
@@ -172,7 +171,7 @@ TEST(LoopScreenRule, EndOfInputIsAnError)
 {
     for (const std::string after_loop : {"", "\n  \n"}) {
         LineReader reader(std::string_view(after_loop), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         LoopState state = screening;
         Line line("loop_");
         expect_end_of_file_error([&] { loop_screen_rule(line, state, reader, out); });
@@ -219,7 +218,7 @@ TEST(LoopHeaderRule, ReadsToTheFirstKeptDataNameAndHandsItBack)
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.what);
         LineReader reader(std::string_view(c.after_loop), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         Line line("loop_");
         Line saved("_cell_volume 100");
         EXPECT_EQ(loop_header_rule(line, saved, reader, out), Outcome::rerun_rules);
@@ -235,7 +234,7 @@ TEST(LoopHeaderRule, PassesOnEveryOtherLine)
     for (const char* text : {"loop", " loop_", "_loop_", "_cell_length_a 5.0", "\tloop_"}) {
         SCOPED_TRACE(text);
         LineReader reader(std::string_view("_cell_x\n"), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         Line line(text);
         Line saved("_cell_volume 100");
         EXPECT_EQ(loop_header_rule(line, saved, reader, out), Outcome::passed_on);
@@ -250,7 +249,7 @@ TEST(LoopHeaderRule, EndOfInputIsAnError)
     for (const std::string after_loop : {"", "\n\n", "_audit_author_name\n", "_atom_type_symbol\nC\nH\n"}) {
         SCOPED_TRACE("'" + after_loop + "'");
         LineReader reader(std::string_view(after_loop), "multi.cif");
-        RecordedFiles out;
+        RecordedLines out;
         Line line("loop_");
         Line saved;
         expect_end_of_file_error([&] { loop_header_rule(line, saved, reader, out); });
@@ -296,7 +295,7 @@ TEST(AtomSiteLabelRule, WritesALoopKeywordOnlyOutsideALoopHeader)
     };
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " after '" + c.saved + "'");
-        RecordedFiles out;
+        RecordedLines out;
         EXPECT_EQ(atom_site_label_rule(Line(c.line), Line(c.saved), out), Outcome::passed_on);
         EXPECT_EQ(out.lines, c.writes_loop ? Lines{"loop_"} : Lines{});
     }

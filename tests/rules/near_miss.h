@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "splitter/line.h"
+#include "core/line.h"
 
 namespace cifsplit::rule_tests {
 

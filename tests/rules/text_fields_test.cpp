@@ -6,7 +6,8 @@
 #include <string>
 
 #include "near_miss.h"
-#include "splitter/errors.h"
+#include "io/line_reader.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 namespace {

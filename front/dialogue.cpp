@@ -1,10 +1,9 @@
-#include "splitter/dialogue.h"
+#include "front/dialogue.h"
 
 #include <charconv>
 #include <cstdio>
 
-#include "splitter/errors.h"
-#include "splitter/naming.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 
@@ -30,6 +29,14 @@ std::string read_answer(std::FILE* in)
     return answer;
 }
 
+std::string_view trim_blanks(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 bool asks_to_stop(std::string_view answer)
 {
     const std::size_t last = answer.find_last_not_of(' ');
@@ -43,6 +50,16 @@ std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
 }
 
 }  // namespace
+
+std::string input_file_name(std::string_view answer)
+{
+    const std::size_t last = answer.find_last_not_of(' ');
+    const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
+    if (used > longest_name)
+        throw RunError("the name '" + std::string(answer.substr(0, used)) + "' is too long: names are limited to " +
+                       std::to_string(longest_name) + " characters");
+    return std::string(trim_blanks(answer)) + std::string(cif_extension);
+}
 
 std::int32_t parse_number(std::string_view answer)
 {
@@ -77,7 +94,7 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
 
     Answers answers;
     answers.input_file_name = std::move(file_name);
-    answers.first_number = ask_number(in, out, first_number_prompt);
+    answers.settings.first_number = ask_number(in, out, first_number_prompt);
     const std::int32_t insert_count = ask_number(in, out, insert_count_prompt);
     for (std::int32_t i = 1; i <= insert_count; ++i) {
         char label[32];
@@ -85,7 +102,7 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
                                     static_cast<int>(insert_line_label.size()),
                                     insert_line_label.data(), static_cast<int>(i));
         show(out, {label, static_cast<std::size_t>(n)});
-        answers.insert_lines.emplace_back(read_answer(in));
+        answers.settings.insert_lines.emplace_back(read_answer(in));
     }
     return answers;
 }

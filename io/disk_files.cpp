@@ -1,4 +1,4 @@
-#include "splitter/output_files.h"
+#include "io/disk_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,18 +9,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "splitter/errors.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 
 DiskFiles::~DiskFiles()
 {
     try {
-        close();  // what was written stays, as in any run that ends early
+        close();
+        hand_over();
     } catch (const RunError&) {
-        // the writer has failed, and that was reported
+        // the writer has failed, and the run has its error already
     }
-    hand_over();
     if (writer_.joinable()) {
         {
             std::lock_guard lock(mutex_);
@@ -37,17 +37,8 @@ void DiskFiles::create(std::string_view name)
 {
     close();
     throw_if_failed();
-    if (!writer_.joinable()) {
-        // Interrupts are for the thread that reads: it decides when to stop.
-        sigset_t interrupts, before;
-        sigemptyset(&interrupts);
-        sigaddset(&interrupts, SIGINT);
-        sigaddset(&interrupts, SIGTERM);
-        sigaddset(&interrupts, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &interrupts, &before);
-        writer_ = std::thread(&DiskFiles::run_writer, this);
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
+    if (!writer_.joinable())
+        start_writer();
     add_op(OpKind::create, name);
     open_ = true;
 }
@@ -64,24 +55,6 @@ void DiskFiles::write(std::string_view head, std::string_view tail)
     append("\n");
 }
 
-// Lines that follow one another in the buffer make one write; a line longer
-// than what is left goes on in the next buffer.
-void DiskFiles::append(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        make_room(1, 1);
-        Buffer& buffer = current();
-        if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
-            buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
-                                             static_cast<std::uint32_t>(buffer.used)};
-        const std::size_t take = std::min(bytes.size(), buffer_size - buffer.used);
-        std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), take);
-        buffer.used += take;
-        buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
-        bytes.remove_prefix(take);
-    }
-}
-
 void DiskFiles::close()
 {
     if (!open_)
@@ -90,21 +63,15 @@ void DiskFiles::close()
     add_op(OpKind::close);
 }
 
-void DiskFiles::hand_over_if_idle()
+void DiskFiles::hand_over()
 {
-    bool idle;
-    {
-        std::lock_guard lock(mutex_);
-        idle = carried_out_ == handed_over_;
-    }
-    if (idle)
-        hand_over();
+    give_current();
     throw_if_failed();
 }
 
 void DiskFiles::wait_for_writes()
 {
-    hand_over();
+    give_current();
     wait_until_done();
     throw_if_failed();
 }
@@ -121,18 +88,34 @@ std::string DiskFiles::discard()
         open_ = false;
         add_op(OpKind::discard);
     }
-    hand_over();
+    give_current();
     wait_until_done();
     return removed_name_;
+}
+
+void DiskFiles::give_current()
+{
+    if (current().op_count == 0)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        ++buffers_given_;
+    }
+    work_.notify_one();
+    // The next buffer is free once the writer is done with what it held before.
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return buffers_done_ + buffer_count > buffers_given_; });
+    }
+    current().used = 0;
+    current().op_count = 0;
 }
 
 void DiskFiles::make_room(std::size_t bytes, std::size_t ops)
 {
     const Buffer& buffer = current();
-    if (buffer.used + bytes > buffer_size || buffer.op_count + ops > ops_per_buffer) {
+    if (buffer.used + bytes > buffer_size || buffer.op_count + ops > ops_per_buffer)
         hand_over();
-        throw_if_failed();
-    }
 }
 
 void DiskFiles::add_op(OpKind kind, std::string_view bytes)
@@ -146,22 +129,22 @@ void DiskFiles::add_op(OpKind kind, std::string_view bytes)
     buffer.ops[buffer.op_count++] = {kind, begin, static_cast<std::uint32_t>(buffer.used)};
 }
 
-void DiskFiles::hand_over()
+// Bytes that follow one another in the buffer make one write; what does not
+// fit goes on in the next buffer.
+void DiskFiles::append(std::string_view bytes)
 {
-    if (current().op_count == 0)
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        ++handed_over_;
+    while (!bytes.empty()) {
+        make_room(1, 1);
+        Buffer& buffer = current();
+        if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
+            buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
+                                             static_cast<std::uint32_t>(buffer.used)};
+        const std::size_t take = std::min(bytes.size(), buffer_size - buffer.used);
+        std::memcpy(buffer.bytes.data() + buffer.used, bytes.data(), take);
+        buffer.used += take;
+        buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
+        bytes.remove_prefix(take);
     }
-    work_.notify_one();
-    // The next buffer is free once the writer is done with what it held before.
-    {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return carried_out_ + buffer_count > handed_over_; });
-    }
-    current().used = 0;
-    current().op_count = 0;
 }
 
 void DiskFiles::throw_if_failed()
@@ -173,7 +156,57 @@ void DiskFiles::throw_if_failed()
 void DiskFiles::wait_until_done()
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return carried_out_ == handed_over_; });
+    done_.wait(lock, [&] { return buffers_done_ == buffers_given_; });
+}
+
+void DiskFiles::start_writer()
+{
+    // Interrupts are for the thread that reads: it decides when to stop.
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    sigaddset(&interrupts, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &before);
+    writer_ = std::thread(&DiskFiles::run_writer, this);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void DiskFiles::run_writer()
+{
+    for (;;) {
+        const Buffer* buffer;
+        {
+            std::unique_lock lock(mutex_);
+            work_.wait(lock, [&] { return buffers_done_ < buffers_given_ || stopping_; });
+            if (buffers_done_ == buffers_given_)
+                return;
+            buffer = &buffers_[buffers_done_ % buffer_count];
+        }
+        carry_out(*buffer);
+        {
+            std::lock_guard lock(mutex_);
+            ++buffers_done_;
+        }
+        done_.notify_all();
+    }
+}
+
+void DiskFiles::carry_out(const Buffer& buffer)
+{
+    // After the first failure nothing more is written, and no file created.
+    if (failed_.load(std::memory_order_relaxed))
+        return;
+    try {
+        for (std::size_t i = 0; i < buffer.op_count; ++i)
+            carry_out(buffer.ops[i], buffer);
+    } catch (const RunError& error) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        failure_ = error.what();
+        failed_.store(true, std::memory_order_release);
+    }
 }
 
 void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
@@ -217,43 +250,6 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             removed_name_ = fd_name_;
         return;
     }
-    }
-}
-
-void DiskFiles::carry_out(const Buffer& buffer)
-{
-    // After the first failure nothing more is written, and no file created.
-    if (failed_.load(std::memory_order_relaxed))
-        return;
-    try {
-        for (std::size_t i = 0; i < buffer.op_count; ++i)
-            carry_out(buffer.ops[i], buffer);
-    } catch (const RunError& error) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-        failure_ = error.what();
-        failed_.store(true, std::memory_order_release);
-    }
-}
-
-void DiskFiles::run_writer()
-{
-    for (;;) {
-        const Buffer* buffer;
-        {
-            std::unique_lock lock(mutex_);
-            work_.wait(lock, [&] { return carried_out_ < handed_over_ || stopping_; });
-            if (carried_out_ == handed_over_)
-                return;
-            buffer = &buffers_[carried_out_ % buffer_count];
-        }
-        carry_out(*buffer);
-        {
-            std::lock_guard lock(mutex_);
-            ++carried_out_;
-        }
-        done_.notify_all();
     }
 }
 

@@ -1,27 +1,17 @@
 #pragma once
-// How the input file and the numbered output files are named.
+// How the numbered output files and their header lines are named.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "splitter/line.h"
+#include "core/line.h"
 
 namespace cifsplit {
 
-inline constexpr std::size_t name_field_width = 40;
 inline constexpr std::size_t number_field_width = 7;
 inline constexpr std::string_view cif_extension = ".cif";
-
-// The longest name the dialogue takes: with ".cif" it fills the 40-column field.
-inline constexpr std::size_t longest_name = name_field_width - cif_extension.size();
-
-// The answer without the blanks around it, then ".cif". An answer whose last
-// non-blank character stands past column 36 (leading blanks count) would not
-// fit with its extension: a RunError, not a cut name that opens another file.
-std::string input_file_name(std::string_view answer);
 
 // A block's number as the header line and the file name show it.
 class BlockName {
@@ -36,8 +26,8 @@ public:
     std::string_view file_name() const { return {file_name_.data(), file_name_length_}; }
 
 private:
-    std::array<char, 5 + number_field_width> header_;
-    std::array<char, number_field_width + 4> file_name_;
+    std::array<char, block_keyword.size() + number_field_width> header_;
+    std::array<char, number_field_width + cif_extension.size()> file_name_;
     std::size_t file_name_length_ = 0;
 };
 

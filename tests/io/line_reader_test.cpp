@@ -1,4 +1,4 @@
-#include "splitter/line_reader.h"
+#include "io/line_reader.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "splitter/errors.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 namespace {

@@ -1,12 +1,12 @@
-#include "splitter/line_reader.h"
+#include "io/line_reader.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-#include "splitter/errors.h"
-#include "splitter/interrupt.h"
+#include "io/errors.h"
+#include "io/interrupt.h"
 
 namespace cifsplit {
 
@@ -155,12 +155,6 @@ void LineReader::note_line(Line& line)
     else if (!line.blank() && line.column(1) != data_name_mark && line.column(1) != comment_mark)
         in_loop_headers_ = false;
     line.set_in_loop_headers(in_loop_headers_);
-}
-
-void LineReader::read_within_rule(Line& line)
-{
-    if (!read(line))
-        fail_at_end();
 }
 
 void LineReader::fail_at_end() const

@@ -1,6 +1,7 @@
 #pragma once
-// The ways a run ends early. Each carries the one line that goes to standard error.
+// The errors that end a run. Each carries the one line that goes to standard error.
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,10 +16,7 @@ public:
 // "cannot <what> '<file>': <system reason>"
 RunError io_error(std::string_view what, std::string_view file, int err);
 
-// A block's publication header grew past the buffer; the message is already printed.
-class HeaderOverflow : public std::exception {
-public:
-    const char* what() const noexcept override { return "header overflow"; }
-};
+// "cifsplit: <message>" and a line end.
+void report(std::FILE* errors, std::string_view message);
 
 }  // namespace cifsplit

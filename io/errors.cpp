@@ -1,4 +1,4 @@
-#include "splitter/errors.h"
+#include "io/errors.h"
 
 #include <cstring>
 
@@ -13,6 +13,12 @@ RunError io_error(std::string_view what, std::string_view file, int err)
     message += "': ";
     message += std::strerror(err);
     return RunError(message);
+}
+
+void report(std::FILE* errors, std::string_view message)
+{
+    std::fprintf(errors, "cifsplit: %.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(errors);
 }
 
 }  // namespace cifsplit

@@ -1,4 +1,4 @@
-#include "splitter/interrupt.h"
+#include "io/interrupt.h"
 
 namespace cifsplit {
 

@@ -1,9 +1,7 @@
-#include "splitter/naming.h"
+#include "chain/block_name.h"
 
 #include <algorithm>
 #include <charconv>
-
-#include "splitter/errors.h"
 
 namespace cifsplit {
 
@@ -18,16 +16,6 @@ std::string_view trim_blanks(std::string_view s)
 }
 
 }  // namespace
-
-std::string input_file_name(std::string_view answer)
-{
-    const std::size_t last = answer.find_last_not_of(' ');
-    const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
-    if (used > longest_name)
-        throw RunError("the name '" + std::string(answer.substr(0, used)) + "' is too long: names are limited to " +
-                       std::to_string(longest_name) + " characters");
-    return std::string(trim_blanks(answer)) + std::string(cif_extension);
-}
 
 BlockName::BlockName(std::int64_t number)
 {

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "splitter/line.h"
+#include "core/line.h"
+#include "core/line_source.h"
 
 namespace cifsplit {
 
-class LineReader {
+class LineReader final : public LineSource {
 public:
     // Reads through an open descriptor, which the reader does not own;
     // `name` is for error reports.
@@ -28,16 +29,13 @@ public:
     // line end, and a last line without LF still counts. Leading blanks before
     // a data name, "loop_" or "data_" are removed before the cut at 80 columns;
     // the rest of a longer line goes to the line's tail.
-    bool read(Line& line);
+    bool read(Line& line) override;
 
-    // As `read`, for the reads inside a rule: the end of the input there is an error.
-    void read_within_rule(Line& line);
-    // The error of an end of input inside a rule.
-    [[noreturn]] void fail_at_end() const;
+    // "unexpected end of file in '<name>'"
+    [[noreturn]] void fail_at_end() const override;
 
     const std::string& name() const { return name_; }
-    // The number of the last line read, counting from 1; blank lines count.
-    std::uint64_t line_number() const { return line_number_; }
+    std::uint64_t line_number() const override { return line_number_; }
 
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "splitter/line.h"
+#include "chain/block_name.h"
+#include "io/run.h"
 
 namespace cifsplit {
 
@@ -19,10 +20,17 @@ inline constexpr std::string_view insert_line_label = " Enter lines";
 
 struct Answers {
     std::string input_file_name;
-    std::int32_t first_number = 0;
-    // Each written with all 80 columns after every block header.
-    std::vector<Line> insert_lines;
+    SplitSettings settings;
 };
+
+inline constexpr std::size_t name_field_width = 40;
+// The longest name the dialogue takes: with ".cif" it fills the 40-column field.
+inline constexpr std::size_t longest_name = name_field_width - cif_extension.size();
+
+// The answer without the blanks around it, then ".cif". An answer whose last
+// non-blank character stands past column 36 (leading blanks count) would not
+// fit with its extension: a RunError, not a cut name that opens another file.
+std::string input_file_name(std::string_view answer);
 
 // Asks the questions on `out` and reads the answers from `in`. An empty
 // optional when the first answer is "0" or blank: the user chose to stop.

@@ -1,10 +1,10 @@
-#include "splitter/dialogue.h"
+#include "front/dialogue.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 
-#include "splitter/errors.h"
+#include "io/errors.h"
 
 namespace cifsplit {
 namespace {
@@ -65,11 +65,11 @@ TEST(Dialogue, AsksForEveryInsertedLine)
     const auto answers = run_dialogue(console.in, console.out);
     ASSERT_TRUE(answers);
     EXPECT_EQ(answers->input_file_name, "multi.cif");
-    EXPECT_EQ(answers->first_number, -2);
-    ASSERT_EQ(answers->insert_lines.size(), 3u);
-    EXPECT_EQ(answers->insert_lines[0].all_columns(), "first" + std::string(75, ' '));
-    EXPECT_EQ(answers->insert_lines[1].all_columns(), std::string(80, ' '));
-    EXPECT_EQ(answers->insert_lines[2].all_columns(), std::string(80, 'z'));
+    EXPECT_EQ(answers->settings.first_number, -2);
+    ASSERT_EQ(answers->settings.insert_lines.size(), 3u);
+    EXPECT_EQ(answers->settings.insert_lines[0].all_columns(), "first" + std::string(75, ' '));
+    EXPECT_EQ(answers->settings.insert_lines[1].all_columns(), std::string(80, ' '));
+    EXPECT_EQ(answers->settings.insert_lines[2].all_columns(), std::string(80, 'z'));
     EXPECT_EQ(console.output(),
               " Enter name of multiple CIF (no extension) :"
               " Enter number of first output cif files) :"
@@ -100,6 +100,39 @@ TEST(Dialogue, EndOfConsoleInputAtEachQuestion)
     }
     Console last_line_without_end("multi\n1\n1\nlast");
     EXPECT_TRUE(run_dialogue(last_line_without_end.in, last_line_without_end.out));
+}
+
+TEST(InputFileName, InputFileNameIsTheAnswerWithItsExtension)
+{
+    const std::string b35(35, 'b');
+    const struct {
+        std::string answer;
+        std::string name;
+    } cases[] = {
+        {"multi", "multi.cif"},
+        {"  multi  ", "multi.cif"},
+        {b35 + "c", b35 + "c.cif"},             // ends in column 36: the extension fits
+        {b35 + "c" + std::string(20, ' '), b35 + "c.cif"},  // trailing blanks do not count
+        {"../in/multi", "../in/multi.cif"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(input_file_name(c.answer), c.name) << '"' << c.answer << '"';
+}
+
+// A name that does not fit with its extension is refused, not cut to another name.
+TEST(InputFileName, ANameEndingPastColumn36IsRefused)
+{
+    const std::string b35(35, 'b');
+    for (const std::string& answer : {b35 + "cd", " " + b35 + "c", b35 + "cdefg", b35 + "cdefgh   x"}) {
+        SCOPED_TRACE('"' + answer + '"');
+        try {
+            input_file_name(answer);
+            ADD_FAILURE() << "no error";
+        } catch (const RunError& error) {
+            const std::string named = answer.substr(0, answer.find_last_not_of(' ') + 1);
+            EXPECT_EQ(error.what(), "the name '" + named + "' is too long: names are limited to 36 characters");
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include "chain/block_start.h"
+
+#include "chain/block_name.h"
+#include "rules/item_values.h"
+#include "rules/missing_values.h"
+
+namespace cifsplit {
+
+namespace {
+
+// Bookkeeping lines right after "data_" that the new block does not keep.
+constexpr std::string_view audit_items = "_audit";
+constexpr std::string_view database_items = "_database";
+// A block whose first kept line is chemical has no publication header of its own.
+constexpr std::string_view chemical_start = "_chemical_";
+// Recording of a block's publication header stops at its first chemical item.
+constexpr std::string_view header_end = chemical_items;
+constexpr std::string_view author_items = "_publ_author";
+
+bool is_skipped_at_block_start(const Line& line)
+{
+    return line.blank() || line.begins_with(audit_items) || line.begins_with(database_items);
+}
+
+// Reads past the lines after "data_" that the block does not keep; a name
+// alone takes its value along, and what is no value is tested in turn.
+void skip_bookkeeping(ChainState& state)
+{
+    state.input.read_within_rule(state.line);
+    while (is_skipped_at_block_start(state.line)) {
+        if (!state.line.blank() && is_lone_data_name(state.line)) {
+            const ValueEnd end = drop_item_value(state.line, state.input, Comments::end_search);
+            if (end == ValueEnd::end_of_input)
+                state.input.fail_at_end();
+            if (end == ValueEnd::handed_back)
+                continue;
+        }
+        state.input.read_within_rule(state.line);
+    }
+}
+
+void append_to_header(ChainState& state, const Line& line)
+{
+    if (state.header_count == header_capacity)
+        throw HeaderOverflow();
+    state.header_buffer[state.header_count++] = line;
+}
+
+void record_header_line(ChainState& state)
+{
+    if (state.header_recording)
+        append_to_header(state, state.line);
+}
+
+// The first kept line of a block without a header of its own does not go
+// through the chain.
+Outcome first_line_rule(ChainState& state)
+{
+    if (state.line.text().find(unknown_mark) == std::string_view::npos)
+        state.output.write_whole(state.line);
+    return Outcome::read_next_line;
+}
+
+}  // namespace
+
+Outcome start_block(ChainState& state)
+{
+    if (!state.line.begins_with(block_keyword) || state.header_recording)
+        return Outcome::passed_on;
+    // The previous block is complete: close its file before reading on, so that
+    // nothing that happens in these reads counts against it.
+    state.output.close();
+    skip_bookkeeping(state);
+    const bool chemical = state.line.begins_with(chemical_start);
+
+    ++state.block_number;
+    const BlockName name(state.block_number);
+    state.output.create(name.file_name());
+    state.output.write_line(name.header());
+    for (const Line& inserted : state.insert_lines)
+        state.output.write_line(inserted.all_columns());
+    if (chemical)
+        for (std::size_t i = 0; i < state.header_count; ++i)
+            state.output.write_whole(state.header_buffer[i]);
+    state.loop_state = LoopState::before_atom_sites;
+
+    if (chemical)
+        return first_line_rule(state);
+    state.header_recording = true;
+    state.header_count = 0;
+    return Outcome::passed_on;
+}
+
+Outcome chain_head(ChainState& state)
+{
+    if (state.line.begins_with(header_end))
+        state.header_recording = false;
+    return Outcome::passed_on;
+}
+
+Outcome author_name_rule(ChainState& state)
+{
+    // The recorded author list gets back the "loop_" that the loop rules do not record.
+    if (state.line.begins_with(author_name_item))
+        append_to_header(state, Line(loop_keyword));
+    return Outcome::passed_on;
+}
+
+Outcome author_address_rule(ChainState& state)
+{
+    if (!state.line.begins_with(author_address_item))
+        return Outcome::passed_on;
+    int semicolons = 0;
+    for (;;) {
+        state.input.read_within_rule(state.line);
+        if (state.line.blank() || state.line.begins_with(author_items))
+            continue;
+        if (state.line.column(1) == data_name_mark || state.line.begins_with(block_keyword))
+            return Outcome::rerun_rules;
+        if (state.line.column(1) == text_field_delimiter) {
+            semicolons = (semicolons + 1) % 2;
+        } else if (semicolons == 0) {
+            state.output.write_whole(state.line);
+            record_header_line(state);
+        }
+    }
+}
+
+Outcome keep_line(ChainState& state)
+{
+    state.output.write_whole(state.line);
+    state.saved_line = state.line;
+    record_header_line(state);
+    return Outcome::read_next_line;
+}
+
+}  // namespace cifsplit

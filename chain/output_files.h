@@ -1,0 +1,20 @@
+#pragma once
+// Where the blocks go: one new file per block, at most one open at a time.
+
+#include <string_view>
+
+#include "core/line_sink.h"
+
+namespace cifsplit {
+
+class OutputFiles : public LineSink {
+public:
+    // Creates the named file new; a name that is taken in any way ends the run.
+    virtual void create(std::string_view name) = 0;
+    // Closes the current file, if one is open.
+    virtual void close() = 0;
+    // Lines written before the first block have no file to go to: they are
+    // discarded.
+};
+
+}  // namespace cifsplit

@@ -1,0 +1,166 @@
+#include "chain/splitter.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "chain/block_start.h"
+#include "rules/item_suppression.h"
+#include "rules/loops.h"
+#include "rules/missing_values.h"
+#include "rules/space_group.h"
+#include "rules/text_fields.h"
+#include "rules/text_search.h"
+#include "rules/value_filters.h"
+
+namespace cifsplit {
+
+namespace {
+
+// The first characters of the lines a step can act on.
+struct Trigger {
+    std::array<bool, 256> first{};
+
+    // A step that tests every line, whatever it begins with.
+    static constexpr Trigger any_line()
+    {
+        Trigger t;
+        t.first.fill(true);
+        return t;
+    }
+    // A step that tests lines beginning with one of these texts.
+    template <typename... Texts>
+    static constexpr Trigger beginning(const Texts&... texts)
+    {
+        Trigger t;
+        (t.add(texts), ...);
+        return t;
+    }
+
+private:
+    constexpr void add(char c) { first[static_cast<unsigned char>(c)] = true; }
+    constexpr void add(std::string_view text) { add(text[0]); }
+    template <typename Entry, std::size_t N>
+    constexpr void add(const std::array<Entry, N>& table)
+    {
+        for (const Entry& entry : table)
+            add(text_of(entry));
+    }
+};
+
+struct Step {
+    std::string_view rule;
+    Trigger trigger;
+    Outcome (*run)(ChainState&);
+};
+
+// The chain, in its order. Each step hands the line on or ends its turn.
+constexpr std::array chain{
+    Step{"start_block", Trigger::beginning(block_keyword), start_block},
+    Step{"chain_head", Trigger::beginning(chemical_items), chain_head},
+    Step{"space_group_rule", Trigger::beginning(space_group_item),
+         [](ChainState& s) { return space_group_rule(s.line); }},
+    Step{"cell_angle_rule", Trigger::beginning(cell_angle_item),
+         [](ChainState& s) { return cell_angle_rule(s.line); }},
+    Step{"chemical_missing_rule", Trigger::beginning(chemical_items),
+         [](ChainState& s) { return chemical_missing_rule(s.line); }},
+    Step{"density_missing_rule", Trigger::beginning(density_items),
+         [](ChainState& s) { return density_missing_rule(s.line); }},
+    Step{"not_measured_rule", Trigger::any_line(), [](ChainState& s) { return not_measured_rule(s.line); }},
+    Step{"value_keyword_rule", Trigger::any_line(), [](ChainState& s) { return value_keyword_rule(s.line); }},
+    Step{"text_field_rule", Trigger::beginning(text_field_items),
+         [](ChainState& s) { return text_field_rule(s.line, s.input); }},
+    Step{"comment_rule", Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
+    // The value searches look past column 1.
+    Step{"item_suppression_rule", Trigger::any_line(),
+         [](ChainState& s) { return item_suppression_rule(s.line, s.input); }},
+    Step{"end_marker_rule", Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
+    Step{"atom_loop_update", Trigger::beginning(atom_site_coordinates, loop_keyword),
+         [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
+    Step{"loop_screen_rule", Trigger::beginning(loop_keyword),
+         [](ChainState& s) { return loop_screen_rule(s.line, s.loop_state, s.input, s.output); }},
+    Step{"rejected_loop_rule", Trigger::any_line(), [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
+    Step{"loop_header_rule", Trigger::beginning(loop_keyword),
+         [](ChainState& s) { return loop_header_rule(s.line, s.saved_line, s.input, s.output); }},
+    Step{"diffrn_standard_rule", Trigger::beginning(diffraction_standard_items),
+         [](ChainState& s) { return diffrn_standard_rule(s.line); }},
+    Step{"author_name_rule", Trigger::beginning(author_name_item), author_name_rule},
+    Step{"author_address_rule", Trigger::beginning(author_address_item), author_address_rule},
+    Step{"atom_site_label_rule", Trigger::beginning(atom_site_label_item),
+         [](ChainState& s) { return atom_site_label_rule(s.line, s.saved_line, s.output); }},
+    Step{"keep_line", Trigger::any_line(), keep_line},
+};
+static_assert(chain.size() == 21);
+static_assert(chain.size() <= 32, "one bit a step");
+
+// For each first character, the steps (one bit each, in chain order) it can trigger.
+constexpr std::array<std::uint32_t, 256> steps_by_first_character = [] {
+    std::array<std::uint32_t, 256> steps{};
+    for (std::size_t c = 0; c < 256; ++c)
+        for (std::size_t i = 0; i < chain.size(); ++i)
+            if (chain[i].trigger.first[c])
+                steps[c] |= std::uint32_t{1} << i;
+    return steps;
+}();
+// Every line meets the last step, so no line falls through the chain.
+static_assert(chain.back().run == keep_line);
+
+std::uint32_t steps_for(const Line& line, ChainPath path)
+{
+    return path == ChainPath::every_step ? ~std::uint32_t{0}
+                                         : steps_by_first_character[static_cast<unsigned char>(line.column(1))];
+}
+
+// Runs the steps `first` and on that are in `steps`, in order, until one ends the turn.
+template <std::size_t first, std::size_t... i>
+Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i...>)
+{
+    Outcome outcome = Outcome::passed_on;
+    static_cast<void>(((((steps >> (first + i)) & 1) == 0 ||
+                        (outcome = chain[first + i].run(state)) == Outcome::passed_on) &&
+                       ...));
+    return outcome;
+}
+
+}  // namespace
+
+Splitter::Splitter(LineSource& input, OutputFiles& output, std::int32_t first_number,
+                   const std::vector<Line>& insert_lines, ChainPath path)
+    : state_(input, output, first_number, insert_lines), path_(path)
+{
+}
+
+void Splitter::run()
+{
+    state_.input.read_within_rule(state_.line);
+    if (!state_.line.blank() || read_next_line()) {
+        for (;;) {
+            if (run_chain() == Outcome::rerun_rules)
+                continue;
+            if (!read_next_line())
+                break;
+        }
+    }
+    state_.output.close();
+}
+
+bool Splitter::read_next_line()
+{
+    do {
+        if (!state_.input.read(state_.line))
+            return false;
+    } while (state_.line.blank());
+    return true;
+}
+
+Outcome Splitter::run_chain()
+{
+    // The block start hands on the block's first kept line, not the one it was given.
+    if (steps_for(state_.line, path_) & 1) {
+        if (const Outcome outcome = chain[0].run(state_); outcome != Outcome::passed_on)
+            return outcome;
+    }
+    return run_steps<1>(state_, steps_for(state_.line, path_), std::make_index_sequence<chain.size() - 1>());
+}
+
+}  // namespace cifsplit

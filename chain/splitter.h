@@ -1,0 +1,39 @@
+#pragma once
+// The line loop: every line of the input goes through one fixed chain of steps,
+// which starts the numbered blocks, cleans them and writes what survives.
+
+#include <cstdint>
+#include <vector>
+
+#include "chain/chain_state.h"
+#include "chain/output_files.h"
+#include "core/line.h"
+#include "core/line_source.h"
+#include "core/outcome.h"
+
+namespace cifsplit {
+
+// Which steps a line meets. A step whose trigger cannot match a line's first
+// character would pass the line on unchanged, so it is left out; `every_step`
+// runs them all, to show that leaving them out changes nothing.
+enum class ChainPath { skip_untriggered, every_step };
+
+class Splitter {
+public:
+    Splitter(LineSource& input, OutputFiles& output, std::int32_t first_number,
+             const std::vector<Line>& insert_lines, ChainPath path = ChainPath::skip_untriggered);
+
+    // Runs to the end of the input and closes the last file. Throws
+    // HeaderOverflow, or what the input and output throw; what was written
+    // stays written.
+    void run();
+
+private:
+    Outcome run_chain();
+    bool read_next_line();
+
+    ChainState state_;
+    ChainPath path_;
+};
+
+}  // namespace cifsplit

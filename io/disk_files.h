@@ -1,0 +1,114 @@
+#pragma once
+// The output files on disk, written by a thread of their own.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "chain/output_files.h"
+
+namespace cifsplit {
+
+// Files in the working directory.
+//
+// The thread that runs the rules does no file I/O here: it gathers each
+// create, line and close into one of four 64 KiB buffers, in order, and gives
+// a buffer to the writer thread when it is full and before every read of
+// input (`hand_over`). The writer carries the buffers out one at a time, in
+// the order given, so the files are created, written and closed in exactly
+// the order of the calls. When every buffer is with the writer, the next
+// hand-over waits for it: at most four buffers are in flight.
+//
+// The writer stops at its first failure (a create, write or close that
+// fails): it carries out nothing after it, so no later file is created. The
+// failure is kept and thrown, as a RunError, from the next create, hand-over
+// or full buffer, or from `finish` and `wait_for_writes`; it is always the
+// first failure that is reported.
+//
+// Because every hand-over comes before a read of input, a block that is
+// finished when the input keeps the program waiting is with the writer, and
+// soon on disk: a kill or a power cut then loses only the block being read.
+class DiskFiles final : public OutputFiles {
+public:
+    DiskFiles() = default;
+    DiskFiles(const DiskFiles&) = delete;
+    DiskFiles& operator=(const DiskFiles&) = delete;
+    // Carries out what was gathered, so a run that ends early keeps what it
+    // wrote; a failure then goes unreported, because the run already has an
+    // error of its own.
+    ~DiskFiles() override;
+
+    void create(std::string_view name) override;
+    void write(std::string_view head, std::string_view tail) override;
+    void close() override;
+
+    // Gives the writer what has been gathered; throws the first failure.
+    void hand_over();
+    // Hands over, waits until the writer has carried out everything, and
+    // throws the first failure.
+    void wait_for_writes();
+    // Closes the current file and waits for all of it; throws the first failure.
+    void finish();
+    // Removes the current file, once what came before it is written: a block
+    // that could not be finished. Returns its name, or "" when none was removed
+    // (none was open, or the name now belongs to a file this run did not make).
+    std::string discard();
+
+private:
+    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t ops_per_buffer = 256;
+    static constexpr std::size_t buffer_count = 4;
+
+    enum class OpKind : std::uint8_t { create, write, close, discard };
+    struct Op {
+        OpKind kind;
+        std::uint32_t begin;  // the name or the bytes, as offsets into the buffer
+        std::uint32_t end;
+    };
+    struct Buffer {
+        std::size_t used = 0;
+        std::size_t op_count = 0;
+        std::array<Op, ops_per_buffer> ops;
+        std::array<char, buffer_size> bytes;
+    };
+
+    Buffer& current() { return buffers_[buffers_given_ % buffer_count]; }
+    void give_current();
+    void make_room(std::size_t bytes, std::size_t ops);
+    void add_op(OpKind kind, std::string_view bytes = {});
+    void append(std::string_view bytes);
+    void throw_if_failed();
+    void wait_until_done();
+    void start_writer();
+    void run_writer();
+    void carry_out(const Buffer& buffer);
+    void carry_out(const Op& op, const Buffer& buffer);
+
+    // Used by the thread that runs the rules alone.
+    bool open_ = false;
+
+    // Used by the writer alone while it works, read by the other thread only
+    // once the writer has carried everything out (wait_until_done).
+    int fd_ = -1;
+    std::string fd_name_;
+    std::string removed_name_;
+    std::string failure_;
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // the writer waits for buffers here
+    std::condition_variable done_;  // and the other thread for free ones
+    std::uint64_t buffers_given_ = 0;  // how many were handed over, under mutex_
+    std::uint64_t buffers_done_ = 0;   // how many the writer carried out, under mutex_
+    bool stopping_ = false;
+    std::atomic<bool> failed_{false};
+    std::array<Buffer, buffer_count> buffers_;
+    std::thread writer_;
+};
+
+}  // namespace cifsplit
