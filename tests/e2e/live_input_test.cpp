@@ -136,6 +136,33 @@ TEST(LiveInput, AFinishedBlockIsOnDiskBeforeTheNextOneBegins)
     }
 }
 
+// Many blocks at once, then a pause: every finished one is on disk while the
+// program waits for input, so a kill in the pause loses none of them.
+TEST(LiveInput, AllFinishedBlocksAreOnDiskWhileTheInputPauses)
+{
+    for (const int blocks : {200, 1000}) {
+        SCOPED_TRACE(blocks);
+        LiveRun run;
+        std::string input;
+        Folder expected;
+        for (int i = 1; i <= blocks; ++i) {
+            input += "data_b" + std::to_string(i) + "\n_chemical_formula_sum C\n_cell_length_a " + std::to_string(i) + "\n";
+            if (i < blocks)
+                expected[std::to_string(i) + ".cif"] = "data_" + std::string(7 - std::to_string(i).size(), ' ') +
+                                                        std::to_string(i) + "\n_chemical_formula_sum C\n_cell_length_a " +
+                                                        std::to_string(i) + "\n";
+        }
+        run.feed(input);
+        const std::string last = std::to_string(blocks - 1) + ".cif";
+        ASSERT_TRUE(run.file_becomes(last, expected[last]));
+        // The last block is still open: its file may be there, unfinished.
+        Folder finished = run.files();
+        finished.erase(std::to_string(blocks) + ".cif");
+        EXPECT_EQ(finished, expected);
+        EXPECT_EQ(run.stop(SIGKILL), 128 + SIGKILL);
+    }
+}
+
 TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
 {
     LiveRun run;
