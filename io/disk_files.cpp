@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "io/errors.h"
 
@@ -84,13 +85,14 @@ void DiskFiles::finish()
 
 std::string DiskFiles::discard()
 {
+    const bool was_open = open_;
     if (open_) {
         open_ = false;
         add_op(OpKind::discard);
     }
     give_current();
     wait_until_done();
-    return removed_name_;
+    return was_open ? std::exchange(removed_name_, {}) : std::string();
 }
 
 void DiskFiles::give_current()

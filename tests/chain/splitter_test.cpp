@@ -1,0 +1,109 @@
+// The chain leaves out, for each line, the steps whose trigger cannot match
+// its first character. Run with every step instead, it must do the same.
+
+#include "chain/splitter.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chain/block_start.h"
+#include "io/errors.h"
+#include "io/line_reader.h"
+#include "rules/item_suppression.h"
+#include "rules/loops.h"
+#include "rules/space_group.h"
+#include "rules/text_fields.h"
+#include "rules/value_filters.h"
+
+namespace cifsplit {
+namespace {
+
+// Everything the chain asks of the files, in order.
+class Transcript final : public OutputFiles {
+public:
+    void create(std::string_view name) override { text += "create " + std::string(name) + "\n"; }
+    void write(std::string_view head, std::string_view tail) override
+    {
+        text += std::string(head) + std::string(tail) + "\n";
+    }
+    void close() override { text += "close\n"; }
+
+    std::string text;
+};
+
+std::string run(const std::string& input, ChainPath path)
+{
+    LineReader reader(std::string_view(input), "test.cif");
+    Transcript files;
+    const std::vector<Line> inserted{Line("_inserted")};
+    Splitter splitter(reader, files, 1, inserted, path);
+    try {
+        splitter.run();
+        files.text += "end";
+    } catch (const RunError& error) {
+        files.text += std::string("error: ") + error.what();
+    } catch (const HeaderOverflow&) {
+        files.text += "overflow";
+    }
+    return files.text;
+}
+
+// Lines made of the program's own texts, keywords and stray characters, so
+// that every step is triggered now and then, at the start of a line and after it.
+std::string random_input(std::mt19937& random, std::size_t lines)
+{
+    std::vector<std::string> pieces{"data_x", "loop_", "_atom_site_fract_x", "_atom_site_label", "#", ";", "END",
+                                    "?", "'?'", " ", "  ", "x", "1.0", "P21/c", "_atom_site_aniso_U_11",
+                                    "_geom_bond_distance", "_geom_angle", "_chemical_formula_sum",
+                                    "_cell_angle_alpha", "_exptl_crystal_density_diffrn", "_publ_author_name",
+                                    "_publ_author_address", "_diffrn_standards_number", "_atom_type_symbol",
+                                    std::string(space_group_item), "calc w", "Flack", "not measured"};
+    for (const auto text : suppressed_prefixes)
+        pieces.emplace_back(text);
+    for (const auto text : text_field_items)
+        pieces.emplace_back(text);
+    for (const auto text : value_keywords)
+        pieces.emplace_back(text);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 3);
+    std::string input;
+    for (std::size_t i = 0; i < lines; ++i) {
+        for (int n = count(random); n >= 0; --n)
+            input += pieces[piece(random)] + (count(random) == 0 ? " " : "");
+        input += '\n';
+    }
+    return input;
+}
+
+TEST(ChainPath, LeavingOutUntriggeredStepsChangesNothingOnRandomLines)
+{
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 300; ++round) {
+        const std::string input = random_input(random, 200);
+        const std::string expected = run(input, ChainPath::every_step);
+        ASSERT_EQ(run(input, ChainPath::skip_untriggered), expected) << input;
+    }
+}
+
+TEST(ChainPath, LeavingOutUntriggeredStepsChangesNothingOnTheCorpus)
+{
+    const std::filesystem::path corpus = CIFSPLIT_CORPUS;
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".cif")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string input{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(run(input, ChainPath::skip_untriggered), run(input, ChainPath::every_step));
+    }
+}
+
+}  // namespace
+}  // namespace cifsplit

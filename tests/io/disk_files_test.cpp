@@ -1,0 +1,141 @@
+// The writer seen from the thread that runs the rules: the files it makes, in
+// the order asked, the first failure reported, and nothing after it.
+
+#include "io/disk_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "io/errors.h"
+
+namespace cifsplit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder made the working directory for one test.
+class DiskFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "cifsplit-disk-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        back_ = fs::current_path();
+        fs::current_path(folder_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(back_);
+        fs::remove_all(folder_);
+    }
+
+    std::map<std::string, std::string> on_disk() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            all[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+        }
+        return all;
+    }
+
+    fs::path folder_;
+    fs::path back_;
+};
+
+std::string failure_of(void (*action)(DiskFiles&), DiskFiles& files)
+{
+    try {
+        action(files);
+    } catch (const RunError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST_F(DiskFilesTest, FilesHoldTheirLinesInOrder)
+{
+    DiskFiles files;
+    files.write_line("before any file: discarded");
+    files.create("1.cif");
+    files.write_line("a");
+    files.write("b", "c");
+    files.create("2.cif");  // closes 1.cif
+    const std::string long_line(200'000, 'x');  // longer than a buffer
+    files.write_line(long_line);
+    files.close();
+    files.write_line("after the close: discarded");
+    files.finish();
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "a\nbc\n"}, {"2.cif", long_line + "\n"}}));
+}
+
+// The files a hand-over gives the writer reach the disk without a finish.
+TEST_F(DiskFilesTest, AHandOverHoldsNothingBack)
+{
+    DiskFiles files;
+    for (int i = 1; i <= 50; ++i) {
+        files.create(std::to_string(i) + ".cif");
+        files.write_line("line");
+    }
+    files.close();
+    files.hand_over();
+    for (int i = 0; i < 500 && on_disk().size() < 50; ++i)
+        usleep(10'000);
+    ASSERT_EQ(on_disk().size(), 50u);
+    for (const auto& [name, text] : on_disk())
+        EXPECT_EQ(text, "line\n") << name;
+}
+
+// A taken name ends the writing: the files before stay whole, no later file
+// is made, and the first failure is the one every later call reports.
+TEST_F(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
+{
+    { std::ofstream("2.cif") << "taken"; }
+    DiskFiles files;
+    files.create("1.cif");
+    files.write_line("one");
+    files.create("2.cif");
+    files.write_line("two");
+    files.create("3.cif");
+    const std::string expected = "cannot create '2.cif': File exists";
+    EXPECT_EQ(failure_of([](DiskFiles& f) { f.wait_for_writes(); }, files), expected);
+    EXPECT_EQ(failure_of([](DiskFiles& f) { f.create("4.cif"); }, files), expected);
+    EXPECT_EQ(failure_of([](DiskFiles& f) { f.finish(); }, files), expected);
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "one\n"}, {"2.cif", "taken"}}));
+}
+
+TEST_F(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
+{
+    DiskFiles files;
+    files.create("1.cif");
+    files.write_line("one");
+    files.create("2.cif");
+    files.write_line("half");
+    EXPECT_EQ(files.discard(), "2.cif");
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "one\n"}}));
+    EXPECT_EQ(files.discard(), "");  // none open
+}
+
+// A file that has taken the name since is not ours to remove.
+TEST_F(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
+{
+    DiskFiles files;
+    files.create("1.cif");
+    files.write_line("one");
+    files.wait_for_writes();
+    fs::rename("1.cif", "moved.cif");
+    { std::ofstream("1.cif") << "someone else's"; }
+    EXPECT_EQ(files.discard(), "");
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "someone else's"}, {"moved.cif", "one\n"}}));
+}
+
+}  // namespace
+}  // namespace cifsplit
