@@ -146,4 +146,55 @@ fs::path corpus_folder()
     return fs::is_directory(corpus) ? corpus : fs::path();
 }
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+std::string case_name(const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; }
+
+namespace {
+
+// Byte for byte, without printing large files when they differ.
+void expect_same_files(const Folder& expected, const Folder& got)
+{
+    for (const auto& [name, bytes] : expected) {
+        const auto found = got.find(name);
+        if (found == got.end())
+            ADD_FAILURE() << name << " is missing";
+        else if (found->second != bytes)
+            ADD_FAILURE() << name << " differs: " << (bytes.size() + found->second.size() < 4000
+                                                          ? "expected [" + bytes + "], got [" + found->second + "]"
+                                                          : "a large file");
+    }
+    for (const auto& [name, bytes] : got)
+        if (!expected.contains(name))
+            ADD_FAILURE() << name << " is there, and should not be";
+}
+
+}  // namespace
+
+void expect_run(const RunCase& c, const RunResult& run)
+{
+    Folder expected = c.before;
+    for (const auto& [name, bytes] : c.created)
+        expected[name] = bytes;
+    expect_same_files(expected, run.files);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+}
+
+void expect_run(const RunCase& c) { expect_run(c, run_cifsplit(c.before, c.answers, c.options)); }
+
+TEST_P(Runs, LeaveExactlyWhatTheCaseSays) { expect_run(GetParam()); }
+
+RunCase one_block(const char* name, const std::string& body, const std::string& kept)
+{
+    const std::string input = "data_x\n" + body;
+    return {.name = name, .before = {{"multi.cif", input}}, .created = {{"1.cif", "data_      1\n" + kept}}};
+}
+
+RunCase cut_short(const char* name, const std::string& input, const Folder& created)
+{
+    return {.name = name, .before = {{"multi.cif", input}}, .created = created, .status = 1, .err = end_of_file_error};
+}
+
 }  // namespace cifsplit::testing

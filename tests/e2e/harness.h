@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 namespace cifsplit::testing {
 
 // File name -> bytes. A name ending in "/" stands for an empty folder, and a
@@ -46,5 +48,37 @@ void write_folder(const std::filesystem::path& root, const Folder& files);
 
 // The corpus of published files beside the project, or empty when absent.
 std::filesystem::path corpus_folder();
+
+// One run of the program and everything it must leave behind.
+struct RunCase {
+    std::string name{};
+    Folder before{};  // the folder the program runs in
+    std::string answers = answers_for();
+    Folder created{};  // exactly the files the run adds; every file there before stays as it was
+    int status = 0;
+    std::string err{};  // the whole of standard error
+    std::string out = dialogue_output();
+    RunOptions options{};
+};
+
+void PrintTo(const RunCase& c, std::ostream* os);
+std::string case_name(const ::testing::TestParamInfo<RunCase>& info);
+
+// Runs the case and checks its folder, its output streams and its status.
+void expect_run(const RunCase& c);
+// The same for a run already made.
+void expect_run(const RunCase& c, const RunResult& run);
+
+// The end-to-end tests: INSTANTIATE_TEST_SUITE_P(Name, Runs, ...) with RunCases.
+class Runs : public ::testing::TestWithParam<RunCase> {};
+
+// A one-block input "data_x" and `body`, whose first line is not chemical, so
+// every line goes through the chain; the file is its header and `kept`.
+RunCase one_block(const char* name, const std::string& body, const std::string& kept);
+
+// The input `multi.cif` ends inside a rule: the end-of-file error, with what was written kept.
+RunCase cut_short(const char* name, const std::string& input, const Folder& created);
+
+const std::string end_of_file_error = "cifsplit: unexpected end of file in 'multi.cif'\n";
 
 }  // namespace cifsplit::testing

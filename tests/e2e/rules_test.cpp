@@ -10,51 +10,12 @@ namespace {
 
 std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
-const std::string end_of_file = "cifsplit: unexpected end of file in 'multi.cif'\n";
-
-struct Case {
-    const char* name;
-    std::string input;  // multi.cif
-    Folder created;
-    int status;
-    std::string err;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-// A one-block input whose first line is not chemical, so every line goes through the chain.
-Case one_block(const char* name, const std::string& body, const std::string& kept)
-{
-    return Case{name, "data_x\n" + body, {{"1.cif", "data_      1\n" + kept}}, 0, ""};
-}
-
-// A run that ends at the end of the input inside a rule, keeping what was written.
-Case cut_short(const char* name, const std::string& input, const Folder& created)
-{
-    return Case{name, input, created, 1, end_of_file};
-}
-
-class Rules : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Rules, FilesOutputAndStatusAreExact)
-{
-    const Case& c = GetParam();
-    const RunResult run = run_cifsplit({{"multi.cif", c.input}}, answers_for());
-    Folder expected{{"multi.cif", c.input}};
-    expected.insert(c.created.begin(), c.created.end());
-    EXPECT_EQ(run.files, expected);
-    EXPECT_EQ(run.out, dialogue_output());
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.status, c.status);
-}
-
-std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 // An atom-site loop: after its coordinates, loops are screened.
 const std::string atom_sites = "loop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    ChainOrder, Rules,
+    ChainOrder, Runs,
     ::testing::Values(
         one_block("unknown_chemical_value_goes_before_the_text_field",
                   "_cell_length_a 5.0\n_chemical_name_systematic ?\n;\nbenzene\n;\n_cell_length_b 6.0\n",
@@ -78,9 +39,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "_symmetry_space_group_name_H-M 'P -1'\n"),
         one_block("unknown_cell_angles_go_on_with_their_new_length",
                   "_cell_angle_alpha ?\n_cell_angle_beta '?'\n_cell_angle_gamma \"?\"\n"
-                  "_cell_angle_gamma" + blanks(61) + "?\n",
+                  "_cell_angle_gamma" +
+                      blanks(61) + "?\n",
                   "_cell_angle_alpha 90.\n_cell_angle_beta 90.\n_cell_angle_gamma 90.\n"
-                  "_cell_angle_gamma" + blanks(61) + "90\n"),
+                  "_cell_angle_gamma" +
+                      blanks(61) + "90\n"),
         one_block("comment_lines_are_dropped",
                   "_cell_length_a 5.0\n#=== comment\n# calc w\n  # indented note\n_cell_length_b 6.0\n",
                   "_cell_length_a 5.0\n  # indented note\n_cell_length_b 6.0\n"),
@@ -95,26 +58,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "_cell_length_a 5.0\n_diffrn_standards_number 3\n_diffrn_standards_interval_count 100\n"
                   "END\n_cell_length_b 6.0\n",
                   "_cell_length_a 5.0\n_cell_length_b 6.0\n"),
-        Case{"author_name_gets_its_loop_keyword_recorded",
-             "data_a\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"
-             "data_b\n_chemical_formula_sum D\n",
-             {{"1.cif", "data_      1\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"},
-              {"2.cif", "data_      2\nloop_\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum D\n"}},
-             0, ""},
-        Case{"author_name_with_its_value_records_no_loop_keyword",
-             "data_a\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"
-             "data_b\n_chemical_formula_sum D\n",
-             {{"1.cif", "data_      1\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"},
-              {"2.cif", "data_      2\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum D\n"}},
-             0, ""}),
+        RunCase{.name = "author_name_gets_its_loop_keyword_recorded",
+                .before = {{"multi.cif", "data_a\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"
+                                         "data_b\n_chemical_formula_sum D\n"}},
+                .created = {{"1.cif", "data_      1\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum C\n"},
+                            {"2.cif", "data_      2\nloop_\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum D\n"}}},
+        RunCase{.name = "author_name_with_its_value_records_no_loop_keyword",
+                .before = {{"multi.cif", "data_a\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"
+                                         "data_b\n_chemical_formula_sum D\n"}},
+                .created = {{"1.cif", "data_      1\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum C\n"},
+                            {"2.cif", "data_      2\n_publ_author_name 'Doe, J.'\n_chemical_formula_sum D\n"}}}),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
-    Loops, Rules,
+    Loops, Runs,
     ::testing::Values(
         one_block("only_bond_and_displacement_loops_survive_the_atom_sites",
                   "_cell_length_a 5.0\n"
-                  "loop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\nH x\n" + atom_sites +
+                  "loop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\nH x\n" +
+                      atom_sites +
                       "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\nC1 0.01\n"
                       "loop_\n_geom_angle_atom_site_label_1\n_geom_angle\nC1 109.5\n_geom_extra_item x\n"
                       "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_distance\nC1 1.5\n"
@@ -126,32 +88,31 @@ INSTANTIATE_TEST_SUITE_P(
         one_block("atom_site_coordinates_end_a_rejected_loop",
                   "_cell_length_a 5.0\n" + atom_sites + "loop_\n_geom_angle\n109.5\n_atom_site_fract_x\nC2 0.2\n",
                   "_cell_length_a 5.0\n" + atom_sites + "_atom_site_fract_x\nC2 0.2\n"),
-        Case{"a_block_start_resets_a_rejecting_state",
-             "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
-                 "loop_\n_geom_angle\n1\n"
-                 "data_b\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n",
-             {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
-              {"2.cif", "data_      2\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n"}},
-             0, ""},
-        Case{"a_chemical_block_start_resets_a_screening_state",
-             "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
-                 "data_b\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n",
-             {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
-              {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n"}},
-             0, ""},
-        Case{"loop_header_read_hands_back_a_block_start",
-             "data_a\n_chemical_formula_sum C\nloop_\n\ndata_b\n_cell_length_b 6.0\n",
-             {{"1.cif", "data_      1\n_chemical_formula_sum C\n"},
-              {"2.cif", "data_      2\n_cell_length_b 6.0\n"}},
-             0, ""},
+        RunCase{.name = "a_block_start_resets_a_rejecting_state",
+                .before = {{"multi.cif", "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
+                                             "loop_\n_geom_angle\n1\n"
+                                             "data_b\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n"}},
+                .created = {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
+                            {"2.cif", "data_      2\n_cell_length_a 6.0\nloop_\n_geom_angle\n2\n"}}},
+        RunCase{
+            .name = "a_chemical_block_start_resets_a_screening_state",
+            .before = {{"multi.cif", "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites +
+                                         "data_b\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n"}},
+            .created = {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n" + atom_sites},
+                        {"2.cif",
+                         "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum D\nloop_\n_geom_angle\n2\n"}}},
+        RunCase{.name = "loop_header_read_hands_back_a_block_start",
+                .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\nloop_\n\ndata_b\n_cell_length_b 6.0\n"}},
+                .created = {{"1.cif", "data_      1\n_chemical_formula_sum C\n"},
+                            {"2.cif", "data_      2\n_cell_length_b 6.0\n"}}},
         one_block("loop_header_read_hands_back_a_loop_keyword",
                   "_cell_length_a 5.0\nloop_\n_audit_author_name\n'Doe, J.'\nloop_\n_geom_angle\n1\n",
                   "_cell_length_a 5.0\nloop_\n_geom_angle\n1\n"),
-        Case{"loop_screen_hands_back_a_block_start",
-             "data_a\n_chemical_formula_sum C\n" + atom_sites + "loop_\ndata_b\n_cell_length_b 6.0\n",
-             {{"1.cif", "data_      1\n_chemical_formula_sum C\n" + atom_sites},
-              {"2.cif", "data_      2\n_cell_length_b 6.0\n"}},
-             0, ""},
+        RunCase{.name = "loop_screen_hands_back_a_block_start",
+                .before = {{"multi.cif",
+                            "data_a\n_chemical_formula_sum C\n" + atom_sites + "loop_\ndata_b\n_cell_length_b 6.0\n"}},
+                .created = {{"1.cif", "data_      1\n_chemical_formula_sum C\n" + atom_sites},
+                            {"2.cif", "data_      2\n_cell_length_b 6.0\n"}}},
         one_block("loop_screen_hands_back_a_loop_keyword",
                   "_cell_length_a 5.0\n" + atom_sites + "loop_\n\nloop_\n_geom_bond_distance\n1.5\n",
                   "_cell_length_a 5.0\n" + atom_sites + "loop_\n_geom_bond_distance\n1.5\n"),
@@ -165,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         one_block("a_suppressed_item_after_a_data_line_ends_the_loop_read",
                   "_cell_length_a 5.0\nloop_\n_atom_type_symbol\nC\n_audit_creation_method\n'by hand'\n"
                   "_cell_length_b 6.0\n",
-                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"),  // the name takes its value along
+                  "_cell_length_a 5.0\n_cell_length_b 6.0\n"), // the name takes its value along
         one_block("atom_site_label_outside_a_loop_gets_a_loop_keyword",
                   "_cell_length_a 5.0\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n",
                   "_cell_length_a 5.0\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"),
@@ -178,15 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "_cell_length_a 5.0\n  loop_\n    _atom_type_symbol\n    C\n  _cell_length_b 6.0\n"
                   "  loop_\n    _geom_angle\n    1\n",
                   "_cell_length_a 5.0\n_cell_length_b 6.0\nloop_\n_geom_angle\n    1\n"),
-        one_block("a_tab_before_the_loop_keyword_is_text",
-                  "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n",
+        one_block("a_tab_before_the_loop_keyword_is_text", "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n",
                   "_cell_length_a 5.0\n\tloop_\n_geom_angle\n1\n")),
     case_name);
 
 // A removed name alone on its line takes its value with it, in each of the three
 // rules that remove names; what is no value is handed back.
 INSTANTIATE_TEST_SUITE_P(
-    RemovedValues, Rules,
+    RemovedValues, Runs,
     ::testing::Values(
         one_block("value_forms_after_a_removed_name",
                   "_computing_structure_solution\n'program X'\n_diffrn_measurement_device_type\n\n# c\n"
@@ -215,13 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "loop_\n  _symmetry_equiv_pos_as_xyz\n  _computing_x\n'x, y, z'\n",
                   "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n"),
         // At a block start a comment ends the search: the block starts with it.
-        Case{"a_comment_ends_the_search_at_a_block_start",
-             "data_x\n_audit_creation_method\n# c\n'by hand'\n_chemical_formula_sum C\n",
-             {{"1.cif", "data_      1\n'by hand'\n_chemical_formula_sum C\n"}}, 0, ""},
-        Case{"bookkeeping_names_and_values_at_a_block_start",
-             "data_x\n_audit_creation_method\n'by hand'\n_database_code_CSD\n\nABCDEF\n_audit_update_record\n"
-             ";\n2001\n;\n_chemical_formula_sum C\n",
-             {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}}, 0, ""}),
+        RunCase{.name = "a_comment_ends_the_search_at_a_block_start", .before = {{"multi.cif", "data_x\n_audit_creation_method\n# c\n'by hand'\n_chemical_formula_sum C\n"}}, .created = {{"1.cif", "data_      1\n'by hand'\n_chemical_formula_sum C\n"}}},
+        RunCase{.name = "bookkeeping_names_and_values_at_a_block_start", .before = {{"multi.cif", "data_x\n_audit_creation_method\n'by hand'\n_database_code_CSD\n\nABCDEF\n_audit_update_record\n"
+             ";\n2001\n;\n_chemical_formula_sum C\n"}}, .created = {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}}}),
     case_name);
 
 // Lines past column 80 are judged on their first 80 columns and written whole by
@@ -230,36 +186,37 @@ const std::string long_title = "'A title " + std::string(80, 'x') + " end'";
 const std::string long_row = "C1 0.1" + blanks(74) + "# past eighty";
 
 INSTANTIATE_TEST_SUITE_P(
-    LongLines, Rules,
+    LongLines, Runs,
     ::testing::Values(
-        Case{"kept_recorded_replayed_and_first_lines",
-             "data_a\n_publ_section_title " + long_title + "  \r\n_chemical_formula_sum C\ndata_b\n"
-             "_chemical_name_common " + long_title + "\n",
-             {{"1.cif", "data_      1\n_publ_section_title " + long_title + "\n_chemical_formula_sum C\n"},
-              {"2.cif", "data_      2\n_publ_section_title " + long_title + "\n_chemical_name_common " +
-                            long_title + "\n"}},
-             0, ""},
+        RunCase{
+            .name = "kept_recorded_replayed_and_first_lines",
+            .before = {{"multi.cif", "data_a\n_publ_section_title " + long_title +
+                                         "  \r\n_chemical_formula_sum C\ndata_b\n"
+                                         "_chemical_name_common " +
+                                         long_title + "\n"}},
+            .created = {{"1.cif", "data_      1\n_publ_section_title " + long_title + "\n_chemical_formula_sum C\n"},
+                        {"2.cif", "data_      2\n_publ_section_title " + long_title + "\n_chemical_name_common " +
+                                      long_title + "\n"}}},
         one_block("author_names_and_loop_rows",
                   "loop_\n_publ_author_name\n_publ_author_address\n'Name" + std::string(90, 'n') +
-                      "'\n;Dept.\n;\n_cell_length_a 5.0\n" + atom_sites + "loop_\n_atom_site_aniso_label" +
-                      blanks(70) + "tail\n" + long_row + "\n",
-                  "loop_\n_publ_author_name\n'Name" + std::string(90, 'n') + "'\n_cell_length_a 5.0\n" +
-                      atom_sites + "loop_\n_atom_site_aniso_label" + blanks(70) + "tail\n" + long_row + "\n"),
+                      "'\n;Dept.\n;\n_cell_length_a 5.0\n" + atom_sites + "loop_\n_atom_site_aniso_label" + blanks(70) +
+                      "tail\n" + long_row + "\n",
+                  "loop_\n_publ_author_name\n'Name" + std::string(90, 'n') + "'\n_cell_length_a 5.0\n" + atom_sites +
+                      "loop_\n_atom_site_aniso_label" + blanks(70) + "tail\n" + long_row + "\n"),
         one_block("rewritten_lines",
-                  "_symmetry_space_group_name_H-M P21/c" + blanks(60) + "# remark\n_cell_angle_alpha ?" +
-                      blanks(62) + "tail\n",
+                  "_symmetry_space_group_name_H-M P21/c" + blanks(60) + "# remark\n_cell_angle_alpha ?" + blanks(62) +
+                      "tail\n",
                   "_symmetry_space_group_name_H-M  'P 21/c'\n_cell_angle_alpha 90." + blanks(60) + "tail\n"),
         // Only the 80 columns decide: a keyword past them does not drop the line,
         // and a line of 80 blanks is a blank line whatever follows.
-        one_block("judged_on_eighty_columns",
-                  "_cell_length_a 5.0" + blanks(70) + "SHELXL\n" + blanks(85) + "stray\n",
+        one_block("judged_on_eighty_columns", "_cell_length_a 5.0" + blanks(70) + "SHELXL\n" + blanks(85) + "stray\n",
                   "_cell_length_a 5.0" + blanks(70) + "SHELXL\n")),
     case_name);
 
 const Folder only_first_line{{"1.cif", "data_      1\n_cell_length_a 5.0\n"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    EndOfInput, Rules,
+    EndOfInput, Runs,
     ::testing::Values(
         cut_short("inside_a_text_field",
                   "data_x\n_cell_length_a 5.0\n_publ_section_comment\n;\nsome text\n", only_first_line),
@@ -270,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                   only_first_line),
         cut_short("inside_a_loop_screen", "data_x\n_cell_length_a 5.0\n" + atom_sites + "loop_\n\n",
                   {{"1.cif", "data_      1\n_cell_length_a 5.0\n" + atom_sites}}),
+        cut_short("inside_the_author_list_after_a_name",
+                  "data_x\n_cell_length_a 5.0\n_publ_author_address\n'Doe, J.'\n",
+                  {{"1.cif", "data_      1\n_cell_length_a 5.0\n'Doe, J.'\n"}}),
         cut_short("inside_an_author_address_field",
                   "data_x\n_cell_length_a 5.0\n_publ_author_address\n;Dept. A\n", only_first_line),
         cut_short("at_a_block_start", "data_x\n", {}),

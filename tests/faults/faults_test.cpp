@@ -90,22 +90,6 @@ void expect_kept(const Folder& before, const Folder& after)
     }
 }
 
-struct Expected {
-    int status;
-    std::string err;  // the whole of standard error
-    Folder created;   // exactly the files the run adds
-    std::string out = prompts;
-};
-
-void expect_run(const Folder& before, const RunResult& run, const Expected& e)
-{
-    expect_kept(before, run.files);
-    EXPECT_EQ(added_by(before, run.files), e.created);
-    EXPECT_EQ(run.err, e.err);
-    EXPECT_EQ(run.status, e.status);
-    EXPECT_EQ(run.out, e.out);
-}
-
 // ---------------------------------------------------------------------------
 // The file-size limit: the program ignores SIGXFSZ, so the write fails.
 
@@ -129,14 +113,14 @@ TEST_P(FileSizeLimit, TheBlocksBeforeStayWholeAndTheFailingFileHoldsWhatFitted)
     const Folder before{{"multi.cif", b.input}, {"notes.txt", "mine\n"}};
     const RunResult run = run_cifsplit(before, answers_for(), size_limit(limit));
 
-    Expected e{0, "", {}};
+    RunCase e{.name = c.name, .before = before};
     for (std::size_t i = 0; i < b.files.size() && i <= c.failing; ++i)
         e.created[file_name(i)] = i < c.failing ? b.files[i] : b.files[i].substr(0, limit);
     if (c.failing < b.files.size()) {
         e.status = 1;
         e.err = "cifsplit: cannot write '" + file_name(c.failing) + "': File too large\n";
     }
-    expect_run(before, run, e);
+    expect_run(e, run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,33 +251,14 @@ TEST_F(SmallFileSystem, RunsOutOfFileEntries)
 // ---------------------------------------------------------------------------
 // An output name that is taken: never followed, never changed.
 
-struct Case {
-    const char* name;
-    Folder before;
-    std::string answers;
-    Expected expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-
-class Runs : public ::testing::TestWithParam<Case> {};
-
-TEST_P(Runs, MessageStatusAndFilesAreExact)
-{
-    const Case& c = GetParam();
-    expect_run(c.before, run_cifsplit(c.before, c.answers), c.expected);
-}
-
-std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
-
 const Blocks two = blocks({2, 2});
 
-Case taken(const char* name, const std::string& taker, Folder extra = {})
+RunCase taken(const char* name, const std::string& taker, Folder extra = {})
 {
     Folder before{{"multi.cif", two.input}, {"2.cif" + std::string(taker.empty() ? "/" : ""), taker}};
     before.insert(extra.begin(), extra.end());
-    return {name, before, answers_for(),
-            {1, "cifsplit: cannot create '2.cif': File exists\n", {{"1.cif", two.files[0]}}}};
+    return {.name = name, .before = before, .created = {{"1.cif", two.files[0]}}, .status = 1,
+            .err = "cifsplit: cannot create '2.cif': File exists\n"};
 }
 
 INSTANTIATE_TEST_SUITE_P(TakenName, Runs,
@@ -308,13 +273,18 @@ INSTANTIATE_TEST_SUITE_P(TakenName, Runs,
 
 INSTANTIATE_TEST_SUITE_P(
     InputName, Runs,
-    ::testing::Values(
-        Case{"names_a_folder", {{"multi.cif/", ""}}, answers_for(),
-             {1, "cifsplit: cannot read 'multi.cif': Is a directory\n", {}}},
-        Case{"names_a_dangling_link", {{"multi.cif", "-> gone.cif"}}, answers_for(),
-             {1, "cifsplit: cannot open 'multi.cif': No such file or directory\n", {}}},
-        Case{"names_a_link_to_itself", {{"multi.cif", "-> multi.cif"}}, answers_for(),
-             {1, "cifsplit: cannot open 'multi.cif': Too many levels of symbolic links\n", {}}}),
+    ::testing::Values(RunCase{.name = "names_a_folder",
+                              .before = {{"multi.cif/", ""}},
+                              .status = 1,
+                              .err = "cifsplit: cannot read 'multi.cif': Is a directory\n"},
+                      RunCase{.name = "names_a_dangling_link",
+                              .before = {{"multi.cif", "-> gone.cif"}},
+                              .status = 1,
+                              .err = "cifsplit: cannot open 'multi.cif': No such file or directory\n"},
+                      RunCase{.name = "names_a_link_to_itself",
+                              .before = {{"multi.cif", "-> multi.cif"}},
+                              .status = 1,
+                              .err = "cifsplit: cannot open 'multi.cif': Too many levels of symbolic links\n"}),
     case_name);
 
 TEST(InputName, AnUnreadableFileIsReported)
@@ -329,7 +299,8 @@ TEST(InputName, AnUnreadableFileIsReported)
     const std::string base = (fs::path(pattern) / "multi").string();
     const RunResult run = run_cifsplit({}, base + "\n1\n0\n");
     fs::remove_all(pattern);
-    expect_run({}, run, {1, "cifsplit: cannot open '" + base + ".cif': Permission denied\n", {}});
+    expect_run({.name = "unreadable", .status = 1, .err = "cifsplit: cannot open '" + base + ".cif': Permission denied\n"},
+               run);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,9 +316,18 @@ std::string first_prompts(int questions)
     return prompts.substr(0, ends[questions]);
 }
 
-Case console(const char* name, const std::string& answers, Expected e)
+// What a console answer leaves: the status, standard error, the files, standard output.
+struct Answered {
+    int status;
+    std::string err;
+    Folder created;
+    std::string out = prompts;
+};
+
+RunCase console(const char* name, const std::string& answers, const Answered& e)
 {
-    return {name, one_input, answers, std::move(e)};
+    return {.name = name, .before = one_input, .answers = answers, .created = e.created, .status = e.status,
+            .err = e.err, .out = e.out};
 }
 
 std::string not_a_number(const std::string& answer)
@@ -397,29 +377,6 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string whole_first = "data_a\n_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
 const std::string first_file = header(1) + "_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
 const std::string second_start = "data_b\n_chemical_formula_sum 'D'\n";
-const std::string second_file = header(2) + "_chemical_formula_sum 'D'\n";
-
-Case cut(const char* name, const std::string& tail, const std::string& second)
-{
-    Folder created{{"1.cif", first_file}};
-    if (!second.empty())
-        created["2.cif"] = second;
-    return {name, {{"multi.cif", whole_first + tail}}, answers_for(), {1, end_of_file, created}};
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    InputEndsInsideARule, Runs,
-    ::testing::Values(
-        cut("block_start_after_data", "data_b\n", ""),
-        cut("block_start_after_skipped_lines", "data_b\n\n_audit_creation_date x\n_database_code_x 1\n", ""),
-        cut("text_field_item_without_its_field", second_start + "_publ_section_comment\n\n", second_file),
-        cut("text_field", second_start + "_publ_section_comment\n;\nunfinished\n", second_file),
-        cut("loop_header_after_loop", second_start + "loop_\n\n", second_file),
-        cut("values_of_a_dropped_loop", second_start + "loop_\n_atom_type_symbol\nC\n", second_file),
-        cut("loop_screen_after_the_coordinates", second_start + "_atom_site_fract_x 0.1\nloop_\n\n",
-            second_file + "_atom_site_fract_x 0.1\n"),
-        cut("author_address_text", second_start + "_publ_author_address\n;Dept. A\n", second_file)),
-    case_name);
 
 // ---------------------------------------------------------------------------
 // Bytes that are no text, huge lines and odd line ends: a whole result, quickly.
@@ -427,7 +384,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct BytesCase {
     const char* name;
     std::string input;
-    Expected expected;
+    Folder created;
+    int status = 0;
+    std::string err{};
 };
 
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
@@ -441,7 +400,7 @@ TEST_P(Bytes, GiveTheWholeResultWithinSeconds)
     const auto start = std::chrono::steady_clock::now();
     const RunResult run = run_cifsplit(before, answers_for());
     const auto took = std::chrono::steady_clock::now() - start;
-    expect_run(before, run, c.expected);
+    expect_run({.name = c.name, .before = before, .created = c.created, .status = c.status, .err = c.err}, run);
     EXPECT_LT(took, std::chrono::seconds(5));
 }
 
@@ -453,7 +412,7 @@ const std::string with_nul(nul_lines, sizeof nul_lines - 1);
 
 BytesCase kept(const char* name, const std::string& input, const std::string& file)
 {
-    return {name, input, {0, "", {{"1.cif", file}}}};
+    return {name, input, {{"1.cif", file}}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,86 +442,93 @@ INSTANTIATE_TEST_SUITE_P(
         kept("cr_only_line_ends_after_the_first_line", start + "_cell_length_b 6.0\r_cell_length_c 7.0\r",
              start_file + "_cell_length_b 6.0\r_cell_length_c 7.0\r\n"),
         BytesCase{"cr_only_line_ends_throughout", "data_x\r_cell_length_a 5.0\r_cell_length_b 6.0\r",
-                  {1, end_of_file, {}}}),
+                  {}, 1, end_of_file}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Files are written behind the reading: a failure there is still the one
 // reported when the input then fails too.
 
-TEST(FirstFailure, IsReportedBeforeALaterEndOfInput)
+// The whole publication header: 500 lines fit, counting the "loop_" put back
+// before an author list; the 501st is written, then the message ends the run.
+
+std::string journal_lines(int count)
 {
-    const std::string broken_second = second_start + "loop_\n";
-    {
-        const Folder before{{"multi.cif", whole_first + broken_second}, {"2.cif/", ""}};
-        expect_run(before, run_cifsplit(before, answers_for()),
-                   {1, "cifsplit: cannot create '2.cif': File exists\n", {{"1.cif", first_file}}});
-    }
-    {
-        const Blocks b = blocks({40});
-        const Folder before{{"multi.cif", b.input + broken_second}};
-        expect_run(before, run_cifsplit(before, answers_for(), size_limit(500)),
-                   {1, "cifsplit: cannot write '1.cif': File too large\n", {{"1.cif", b.files[0].substr(0, 500)}}});
-    }
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "_journal_line_" + std::to_string(i) + "\n";
+    return lines;
 }
 
-// ---------------------------------------------------------------------------
-// The publication header buffer: 500 lines, counting the "loop_" put back
-// before an author list.
+const std::string authors = "loop_\n_publ_author_name\n'Doe, J.'\n";
 
 std::string header_block(int plain_lines, bool with_authors)
 {
-    std::string block = "data_h\n";
-    for (int i = 0; i < plain_lines; ++i)
-        block += "_journal_line_" + std::to_string(i) + "\n";
-    if (with_authors)
-        block += "loop_\n_publ_author_name\n'Doe, J.'\n";
-    return block + "_chemical_formula_sum 'C'\n";
+    return "data_h\n" + journal_lines(plain_lines) + (with_authors ? authors : "") + "_chemical_formula_sum 'C'\n";
 }
 
 const std::string overflow_out = prompts + " ntm > 500...\n";
-// The overflow message is the whole report: nothing goes to standard error.
-const std::string overflow_err;
+const std::string header_file_limit = [] {
+    std::string file = header(1) + journal_lines(501);
+    return file.substr(0, 1000);
+}();
 
-TEST(Header, OverflowEndsTheRunAfterTheBlocksBefore)
-{
-    const Folder before{{"multi.cif", whole_first + header_block(501, false) + second_start}};
-    const RunResult run = run_cifsplit(before, answers_for());
-    expect_kept(before, run.files);
-    EXPECT_EQ(run.err, overflow_err);
-    EXPECT_EQ(run.out, overflow_out);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.files.at("1.cif"), first_file);
-    // The 501st line is written before it is found not to fit; nothing after it is read.
-    EXPECT_TRUE(run.files.at("2.cif").ends_with("_journal_line_499\n_journal_line_500\n"));
-    EXPECT_FALSE(run.files.contains("3.cif"));
-}
+// Files are written behind the reading: a failure there is still the one
+// reported when the input, or the header, then fails too.
+const std::string broken_second = second_start + "loop_\n";
+const Blocks forty = blocks({40});
 
-TEST(Header, ThePutBackLoopCountsAsAHeaderLine)
-{
-    // 497 lines, "loop_", the author name item and one name make 500.
-    const RunResult fits = run_cifsplit({{"multi.cif", header_block(497, true) + second_start}}, answers_for());
-    EXPECT_EQ(fits.status, 0) << fits.err;
-    EXPECT_TRUE(fits.files.at("2.cif").ends_with("loop_\n_publ_author_name\n'Doe, J.'\n_chemical_formula_sum 'D'\n"));
+INSTANTIATE_TEST_SUITE_P(FirstFailure, Runs,
+                         ::testing::Values(RunCase{.name = "a_taken_name_before_a_later_end_of_input",
+                                                   .before = {{"multi.cif", whole_first + broken_second},
+                                                              {"2.cif/", ""}},
+                                                   .created = {{"1.cif", first_file}},
+                                                   .status = 1,
+                                                   .err = "cifsplit: cannot create '2.cif': File exists\n"},
+                                           RunCase{.name = "a_full_file_before_a_later_end_of_input",
+                                                   .before = {{"multi.cif", forty.input + broken_second}},
+                                                   .created = {{"1.cif", forty.files[0].substr(0, 500)}},
+                                                   .status = 1,
+                                                   .err = "cifsplit: cannot write '1.cif': File too large\n",
+                                                   .options = size_limit(500)}),
+                         case_name);
 
-    const RunResult over = run_cifsplit({{"multi.cif", header_block(498, true) + second_start}}, answers_for());
-    EXPECT_EQ(over.status, 1);
-    EXPECT_EQ(over.err, overflow_err);
-    EXPECT_FALSE(over.files.contains("2.cif"));
-}
-
-TEST(Header, AFailureToKeepTheLinesIsReportedInsteadOfTheOverflow)
-{
-    // The file is full long before the 501st line: that ends the run, and the
-    // overflow is never reached.
-    const std::string input = header_block(501, false);
-    const RunResult run = run_cifsplit({{"multi.cif", input}}, answers_for(), size_limit(1000));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, prompts);
-    EXPECT_EQ(run.err, "cifsplit: cannot write '1.cif': File too large\n");
-    EXPECT_EQ(run.files.at("1.cif").size(), 1000u);
-    EXPECT_EQ(run.files.at("multi.cif"), input);
-}
+INSTANTIATE_TEST_SUITE_P(
+    HeaderBuffer, Runs,
+    ::testing::Values(
+        RunCase{.name = "five_hundred_lines_are_carried",
+                .before = {{"multi.cif", header_block(500, false) + second_start}},
+                .created = {{"1.cif", header(1) + journal_lines(500) + "_chemical_formula_sum 'C'\n"},
+                            {"2.cif", header(2) + journal_lines(500) + "_chemical_formula_sum 'D'\n"}}},
+        // The 501st line is written before it is found not to fit; nothing after it is read.
+        RunCase{.name = "the_501st_line_ends_the_run_after_the_blocks_before",
+                .before = {{"multi.cif", whole_first + header_block(501, false) + second_start}},
+                .created = {{"1.cif", first_file}, {"2.cif", header(2) + journal_lines(501)}},
+                .status = 1,
+                .out = overflow_out},
+        RunCase{.name = "the_put_back_loop_counts_and_fits",
+                .before = {{"multi.cif", header_block(497, true) + second_start}},
+                .created = {{"1.cif", header(1) + journal_lines(497) + authors + "_chemical_formula_sum 'C'\n"},
+                            {"2.cif", header(2) + journal_lines(497) + authors + "_chemical_formula_sum 'D'\n"}}},
+        RunCase{.name = "the_put_back_loop_counts_and_overflows",
+                .before = {{"multi.cif", header_block(498, true) + second_start}},
+                .created = {{"1.cif", header(1) + journal_lines(498) + authors}},
+                .status = 1,
+                .out = overflow_out},
+        RunCase{.name = "a_taken_name_ends_the_run_before_its_block_overflows",
+                .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\n" + header_block(501, false)},
+                           {"2.cif", "mine\n"}},
+                .created = {{"1.cif", header(1) + "_chemical_formula_sum C\n"}},
+                .status = 1,
+                .err = "cifsplit: cannot create '2.cif': File exists\n"},
+        // The file is full long before the 501st line: that is the report.
+        RunCase{.name = "a_full_file_is_reported_instead_of_the_overflow",
+                .before = {{"multi.cif", header_block(501, false)}},
+                .created = {{"1.cif", header_file_limit}},
+                .status = 1,
+                .err = "cifsplit: cannot write '1.cif': File too large\n",
+                .options = size_limit(1000)}),
+    case_name);
 
 // ---------------------------------------------------------------------------
 // A run stopped by a signal part way through a large input.
