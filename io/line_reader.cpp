@@ -48,8 +48,7 @@ void copy_short(char* to, const char* from, std::size_t n)
     }
 }
 
-}  // namespace
-
+// One record from a line's leading-blank count and the bytes after them.
 void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
 {
     char* out = line.data();
@@ -74,6 +73,8 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
     else
         line.set_tail(tail);
 }
+
+}  // namespace
 
 LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 

@@ -57,7 +57,4 @@ private:
     std::array<char, chunk_size> chunk_;
 };
 
-// Builds one record from a line's leading-blank count and the bytes after them.
-void make_record(Line& line, std::size_t leading_blanks, std::string_view rest);
-
 }  // namespace cifsplit
