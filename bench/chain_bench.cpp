@@ -87,13 +87,13 @@ void set_line_counters(benchmark::State& state, std::size_t lines)
 void BM_Chain(benchmark::State& state)
 {
     const std::string& input = corpus();
-    const std::vector<cifsplit::Line> no_inserts;
+    const cifsplit::ChainSettings settings;
     CountingFiles out;
     for (auto _ : state) {
         cifsplit::LineReader reader(std::string_view(input), "corpus");
         out = CountingFiles{};
         // The header buffer is large; kept off the stack.
-        auto splitter = std::make_unique<cifsplit::Splitter>(reader, out, stdout, 1, no_inserts);
+        auto splitter = std::make_unique<cifsplit::Splitter>(reader, out, settings);
         splitter->run();
         benchmark::DoNotOptimize(out.lines);
     }

@@ -34,6 +34,9 @@ BlockName::BlockName(std::int64_t number)
     auto out = std::copy(shown.begin(), shown.end(), file_name_.begin());
     out = std::copy(cif_extension.begin(), cif_extension.end(), out);
     file_name_length_ = static_cast<std::size_t>(out - file_name_.begin());
+    out = std::copy(block_keyword.begin(), block_keyword.end(), plain_header_.begin());
+    out = std::copy(shown.begin(), shown.end(), out);
+    plain_header_length_ = static_cast<std::size_t>(out - plain_header_.begin());
 }
 
 }  // namespace cifsplit

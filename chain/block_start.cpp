@@ -1,5 +1,7 @@
 #include "chain/block_start.h"
 
+#include <string>
+
 #include "chain/block_name.h"
 #include "rules/item_values.h"
 #include "rules/missing_values.h"
@@ -39,6 +41,19 @@ void skip_bookkeeping(ChainState& state)
     }
 }
 
+// The block's name as its "data_" line gives it.
+std::string_view data_name_of(const Line& line)
+{
+    const std::string_view text = line.text();
+    return text.substr(0, text.find_first_of(" \t"));
+}
+
+void log_block(ChainState& state, const BlockName& file)
+{
+    if (state.log)
+        state.log->block(file.file_name(), state.input.line_number(), data_name_of(state.line));
+}
+
 void append_to_header(ChainState& state, const Line& line)
 {
     if (state.header_count == header_capacity)
@@ -65,8 +80,15 @@ Outcome first_line_rule(ChainState& state)
 
 Outcome start_block(ChainState& state)
 {
-    if (!state.line.begins_with(block_keyword) || state.header_recording)
+    if (!state.line.begins_with(block_keyword))
         return Outcome::passed_on;
+    if (state.header_recording) {
+        // Its lines go on into the current file.
+        log_block(state, BlockName(state.block_number));
+        return Outcome::passed_on;
+    }
+    const std::uint64_t data_line = state.input.line_number();
+    const std::string data_name = state.log ? std::string(data_name_of(state.line)) : std::string();
     // The previous block is complete: close its file before reading on, so that
     // nothing that happens in these reads counts against it.
     state.output.close();
@@ -75,9 +97,14 @@ Outcome start_block(ChainState& state)
 
     ++state.block_number;
     const BlockName name(state.block_number);
+    if (state.log)
+        state.log->block(name.file_name(), data_line, data_name);
+    // A second "data_" line right away is a block with nothing of its own.
+    if (state.line.begins_with(block_keyword))
+        log_block(state, name);
     state.output.create(name.file_name());
-    state.output.write_line(name.header());
-    for (const Line& inserted : state.insert_lines)
+    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
+    for (const Line& inserted : state.settings.insert_lines)
         state.output.write_line(inserted.all_columns());
     if (chemical)
         for (std::size_t i = 0; i < state.header_count; ++i)

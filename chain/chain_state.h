@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "chain/output_files.h"
@@ -17,15 +18,35 @@ namespace cifsplit {
 
 inline constexpr std::size_t header_capacity = 500;
 
+// The first line of each file: "data_" and the number right-aligned in 7
+// columns, or without blanks.
+enum class HeaderLine { fixed, plain };
+
+struct ChainSettings {
+    std::int32_t first_number = 1;
+    std::vector<Line> insert_lines;  // written with all 80 columns after each header
+    HeaderLine header_line = HeaderLine::fixed;
+};
+
+// Hears of each input block as it goes into a file: a block without a
+// chemical item goes into the file of the block after it.
+class BlockLog {
+public:
+    virtual ~BlockLog() = default;
+    virtual void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) = 0;
+};
+
 struct ChainState {
-    ChainState(LineSource& in, OutputFiles& out, std::int64_t first_number, const std::vector<Line>& inserted)
-        : input(in), output(out), insert_lines(inserted), block_number(first_number - 1)
+    ChainState(LineSource& in, OutputFiles& out, const ChainSettings& chain_settings, BlockLog* block_log)
+        : input(in), output(out), settings(chain_settings), log(block_log),
+          block_number(std::int64_t{chain_settings.first_number} - 1)
     {
     }
 
     LineSource& input;
     OutputFiles& output;
-    const std::vector<Line>& insert_lines;  // written with all 80 columns after each header
+    const ChainSettings& settings;
+    BlockLog* log;  // none when nobody asked
 
     Line line;        // the current line
     Line saved_line;  // the last line kept, or "loop_"

@@ -124,9 +124,9 @@ Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i.
 
 }  // namespace
 
-Splitter::Splitter(LineSource& input, OutputFiles& output, std::int32_t first_number,
-                   const std::vector<Line>& insert_lines, ChainPath path)
-    : state_(input, output, first_number, insert_lines), path_(path)
+Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log,
+                   ChainPath path)
+    : state_(input, output, settings, log), path_(path)
 {
 }
 

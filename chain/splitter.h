@@ -20,8 +20,9 @@ enum class ChainPath { skip_untriggered, every_step };
 
 class Splitter {
 public:
-    Splitter(LineSource& input, OutputFiles& output, std::int32_t first_number,
-             const std::vector<Line>& insert_lines, ChainPath path = ChainPath::skip_untriggered);
+    // `settings` and `log` (if any) must outlive the splitter.
+    Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log = nullptr,
+             ChainPath path = ChainPath::skip_untriggered);
 
     // Runs to the end of the input and closes the last file. Throws
     // HeaderOverflow, or what the input and output throw; what was written

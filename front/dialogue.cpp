@@ -63,23 +63,20 @@ std::string input_file_name(std::string_view answer)
 
 std::int32_t parse_number(std::string_view answer)
 {
-    std::string_view digits = answer;
-    while (!digits.empty() && digits.front() == ' ')
-        digits.remove_prefix(1);
-    while (!digits.empty() && digits.back() == ' ')
-        digits.remove_suffix(1);
+    std::string_view digits = trim_blanks(answer);
     if (digits.empty())
         return 0;
     const bool negative = digits.front() == '-';
     if (negative || digits.front() == '+')
         digits.remove_prefix(1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        throw RunError("the answer '" + std::string(answer) + "' is not a whole number");
     // Read as a wider type so that -2147483648 has its magnitude.
     std::int64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    const std::errc read = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude).ec;
     const std::int64_t value = negative ? -magnitude : magnitude;
-    if (digits.empty() || digits.front() == '-' || digits.front() == '+' || ec != std::errc() ||
-        end != digits.data() + digits.size() || value < INT32_MIN || value > INT32_MAX)
-        throw RunError("the answer '" + std::string(answer) + "' is not a whole number");
+    if (read != std::errc() || value < INT32_MIN || value > INT32_MAX)
+        throw RunError("the answer '" + std::string(answer) + "' is out of range");
     return static_cast<std::int32_t>(value);
 }
 

@@ -1,9 +1,14 @@
 #include "front/front.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "front/command_line.h"
 #include "front/dialogue.h"
 #include "io/errors.h"
 #include "io/line_reader.h"
@@ -11,21 +16,120 @@
 
 namespace cifsplit {
 
-int run_program(int, char**)
+namespace {
+
+// The name that error reports give standard input.
+constexpr std::string_view standard_input_report = "standard input";
+
+// The lines of a file, each as an inserted line: cut or padded to 80 columns.
+std::vector<Line> lines_of_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw io_error("open", path, errno);
+    std::string bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            throw io_error("read", path, error);
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    std::vector<Line> lines;
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return lines;
+}
+
+int split_named_file(const std::string& input_name, const SplitSettings& settings)
+{
+    const int fd = open_input(input_name);
+    LineReader input(fd, input_name);
+    const int status = split_into_files(input, settings, stdout, stderr);
+    ::close(fd);
+    return status;
+}
+
+int run_dialogue_and_split()
+{
+    const auto answers = run_dialogue(stdin, stdout);
+    return answers ? split_named_file(answers->input_file_name, answers->settings) : 0;
+}
+
+int usage_error(const UsageError& error)
+{
+    report(stderr, error.what());
+    std::fputs("Try 'cifsplit --help'.\n", stderr);
+    return 2;
+}
+
+int run_command_line(int argc, char** argv)
+{
+    CommandLine command;
+    try {
+        command = parse_command_line(argc, argv);
+    } catch (const UsageError& error) {
+        return usage_error(error);
+    }
+    if (command.action == CommandLine::Action::help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return 0;
+    }
+    if (command.action == CommandLine::Action::version) {
+        std::fputs(version_text().c_str(), stdout);
+        return 0;
+    }
+
+    SplitSettings& settings = command.settings;
+    int folder = -1;
+    if (command.directory) {
+        folder = ::open(command.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            return usage_error(UsageError(io_error("use the folder", *command.directory, errno).what()));
+        settings.directory = folder;
+    }
+    for (const std::string& text : command.insert_lines)
+        settings.insert_lines.emplace_back(text);
+    if (command.insert_file)
+        for (Line& line : lines_of_file(*command.insert_file))
+            settings.insert_lines.push_back(std::move(line));
+
+    int status;
+    if (command.input == standard_input_name) {
+        LineReader input(STDIN_FILENO, std::string(standard_input_report));
+        status = split_into_files(input, settings, stdout, stderr);
+    } else {
+        status = split_named_file(command.input, settings);
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return status;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv)
 {
     // A file-size limit then fails the write, which is reported, instead of
     // killing the run; a console that went away does not lose the files either.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        const auto answers = run_dialogue(stdin, stdout);
-        if (!answers)
-            return 0;
-        const int fd = open_input(answers->input_file_name);
-        LineReader input(fd, answers->input_file_name);
-        const int status = split_into_files(input, answers->settings, stdout, stderr);
-        ::close(fd);
-        return status;
+        return argc <= 1 ? run_dialogue_and_split() : run_command_line(argc, argv);
     } catch (const RunError& error) {
         report(stderr, error.what());
         return 1;

@@ -243,8 +243,7 @@ Run split(LineReader& reader, const Answers& answers, std::string_view cif)
 {
     RemovedValues removed(cif);
     MemoryFiles files(answers.settings.first_number, answers.settings.insert_lines, reader, removed);
-    auto splitter = std::make_unique<Splitter>(reader, files, answers.settings.first_number,
-                                               answers.settings.insert_lines);
+    auto splitter = std::make_unique<Splitter>(reader, files, answers.settings);
     Run run;
     try {
         splitter->run();

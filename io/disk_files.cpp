@@ -14,6 +14,8 @@
 
 namespace cifsplit {
 
+DiskFiles::DiskFiles(int folder) : folder_(folder) {}
+
 DiskFiles::~DiskFiles()
 {
     try {
@@ -218,7 +220,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     case OpKind::create:
         fd_name_.assign(bytes, op.end - op.begin);
         // O_EXCL: an existing file, directory or link of that name is never touched.
-        fd_ = ::open(fd_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::openat(folder_, fd_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw io_error("create", fd_name_, errno);
         return;
@@ -244,11 +246,12 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     case OpKind::discard: {
         // Only the file this run made: not one that has taken its name since.
         struct stat made {}, named {};
-        const bool ours = ::fstat(fd_, &made) == 0 && ::lstat(fd_name_.c_str(), &named) == 0 &&
+        const bool ours = ::fstat(fd_, &made) == 0 &&
+                          ::fstatat(folder_, fd_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
         ::close(fd_);
         fd_ = -1;
-        if (ours && ::unlink(fd_name_.c_str()) == 0)
+        if (ours && ::unlinkat(folder_, fd_name_.c_str(), 0) == 0)
             removed_name_ = fd_name_;
         return;
     }

@@ -15,7 +15,7 @@
 
 namespace cifsplit {
 
-// Files in the working directory.
+// Files in one folder: the working directory, or one opened for the run.
 //
 // The thread that runs the rules does no file I/O here: it gathers each
 // create, line and close into one of four 64 KiB buffers, in order, and gives
@@ -36,7 +36,9 @@ namespace cifsplit {
 // soon on disk: a kill or a power cut then loses only the block being read.
 class DiskFiles final : public OutputFiles {
 public:
-    DiskFiles() = default;
+    // `folder` is a descriptor of the folder (AT_FDCWD for the working
+    // directory), which the files do not own.
+    explicit DiskFiles(int folder);
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
@@ -90,6 +92,7 @@ private:
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
 
+    const int folder_;
     // Used by the thread that runs the rules alone.
     bool open_ = false;
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "chain/block_start.h"
@@ -23,6 +25,44 @@ namespace {
     std::raise(signal);
     std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
+
+// The blocks that went into each file, for the report at the end of a run.
+class BlockReport final : public BlockLog {
+public:
+    void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
+    {
+        entries_.push_back({std::string(file), line_number, std::string(data_name)});
+    }
+
+    // One line a file, except the one that was removed.
+    void print(std::FILE* out, std::string_view removed) const
+    {
+        for (std::size_t i = 0; i < entries_.size();) {
+            const std::string& file = entries_[i].file;
+            std::string line = file;
+            std::string_view separator = ": ";
+            for (; i < entries_.size() && entries_[i].file == file; ++i) {
+                line += separator;
+                line += "line ";
+                line += std::to_string(entries_[i].line_number);
+                line += ' ';
+                line += entries_[i].data_name;
+                separator = ", ";
+            }
+            if (file != removed)
+                std::fprintf(out, "%s\n", line.c_str());
+        }
+        std::fflush(out);
+    }
+
+private:
+    struct Entry {
+        std::string file;
+        std::uint64_t line_number;
+        std::string data_name;
+    };
+    std::vector<Entry> entries_;
+};
 
 int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
 {
@@ -57,22 +97,31 @@ int open_input(const std::string& name)
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
 {
     watch_interrupts();
-    const auto files = std::make_unique<DiskFiles>();
+    const auto files = std::make_unique<DiskFiles>(settings.directory);
     // Every finished block goes to the writer before the input can keep us waiting.
     input.before_each_read([&files] { files->hand_over(); });
-    Splitter splitter(input, *files, settings.first_number, settings.insert_lines);
+    BlockReport blocks;
+    Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
+    const auto report_blocks = [&](std::string_view removed) {
+        if (settings.verbose)
+            blocks.print(errors, removed);
+    };
     try {
         try {
-            return run_and_finish(splitter, *files, console);
+            const int status = run_and_finish(splitter, *files, console);
+            report_blocks({});
+            return status;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
+            report_blocks(removed);
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const RunError& error) {
+        report_blocks({});
         report(errors, error.what());
         return 1;
     }

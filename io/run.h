@@ -3,23 +3,26 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
+#include "chain/chain_state.h"
 #include "core/line.h"
 #include "io/line_reader.h"
 
 namespace cifsplit {
 
-struct SplitSettings {
-    std::int32_t first_number = 1;
-    std::vector<Line> insert_lines;  // written with all 80 columns after each header
+struct SplitSettings : ChainSettings {
+    int directory = AT_FDCWD;  // where the files go
+    // Reports, when the run ends, the blocks that went into each file.
+    bool verbose = false;
 };
 
 // Opens the named input for reading; a RunError names it when it cannot be.
 int open_input(const std::string& name);
 
-// Splits what `input` reads into files in the working directory and ends the
+// Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:
 // - 0 when the input was read to its end and every file is written;
 // - 1 with one report line on `errors` after an error; a failure to write the
@@ -28,7 +31,9 @@ int open_input(const std::string& name);
 //   past its 500 lines, once the lines before it are written;
 // - after SIGINT, SIGTERM or SIGHUP: the file of the unfinished block is
 //   removed, a report says so, and the process ends by that signal.
-// The files of the blocks before the end stay whole in every case.
+// The files of the blocks before the end stay whole in every case. With
+// `verbose`, one line a file goes to `errors` first: its name and the line
+// number and name of each input block in it.
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors);
 
 }  // namespace cifsplit

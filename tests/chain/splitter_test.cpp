@@ -40,8 +40,9 @@ std::string run(const std::string& input, ChainPath path)
 {
     LineReader reader(std::string_view(input), "test.cif");
     Transcript files;
-    const std::vector<Line> inserted{Line("_inserted")};
-    Splitter splitter(reader, files, 1, inserted, path);
+    ChainSettings settings;
+    settings.insert_lines = {Line("_inserted")};
+    Splitter splitter(reader, files, settings, nullptr, path);
     try {
         splitter.run();
         files.text += "end";

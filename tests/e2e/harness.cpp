@@ -45,8 +45,10 @@ void write_folder(const fs::path& root, const Folder& files)
             fs::create_directories(path);
         else if (bytes.starts_with(link_mark))
             fs::create_symlink(bytes.substr(link_mark.size()), path);
-        else
+        else {
+            fs::create_directories(path.parent_path());
             spit(path, bytes);
+        }
     }
 }
 
@@ -91,7 +93,11 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
                                static_cast<rlim_t>(options.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
+        for (const std::string& argument : options.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(CIFSPLIT_BINARY, argv.data());
         _exit(127);
     }
     int status = 0;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ struct RunOptions {
     // folder; 0 for none. A run that ends first gets no signal.
     int signal = 0;
     std::string signal_once_created;
+    // The command line after the program's name; none runs the dialogue.
+    std::vector<std::string> arguments;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

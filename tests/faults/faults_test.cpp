@@ -335,6 +335,11 @@ std::string not_a_number(const std::string& answer)
     return "cifsplit: the answer '" + answer + "' is not a whole number\n";
 }
 
+std::string out_of_range(const std::string& answer)
+{
+    return "cifsplit: the answer '" + answer + "' is out of range\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Console, Runs,
     ::testing::Values(
@@ -363,12 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
         console("letters", "multi\nabc\n0\n", {1, not_a_number("abc"), {}, first_prompts(2)}),
         console("decimal", "multi\n1.5\n0\n", {1, not_a_number("1.5"), {}, first_prompts(2)}),
         console("hexadecimal", "multi\n0x10\n0\n", {1, not_a_number("0x10"), {}, first_prompts(2)}),
-        console("below_32_bits", "multi\n-2147483649\n0\n", {1, not_a_number("-2147483649"), {}, first_prompts(2)}),
+        console("below_32_bits", "multi\n-2147483649\n0\n", {1, out_of_range("-2147483649"), {}, first_prompts(2)}),
         console("beyond_64_bits", "multi\n99999999999999999999\n0\n",
-                {1, not_a_number("99999999999999999999"), {}, first_prompts(2)}),
+                {1, out_of_range("99999999999999999999"), {}, first_prompts(2)}),
         console("line_count_no_number", "multi\n1\ntwo\n", {1, not_a_number("two"), {}, first_prompts(3)}),
         console("line_count_beyond_32_bits", "multi\n1\n2147483648\n",
-                {1, not_a_number("2147483648"), {}, first_prompts(3)})),
+                {1, out_of_range("2147483648"), {}, first_prompts(3)})),
     case_name);
 
 // ---------------------------------------------------------------------------

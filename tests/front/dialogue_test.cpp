@@ -25,13 +25,24 @@ TEST(Dialogue, NumbersAllowBlanksAndASign)
 
 TEST(Dialogue, AnythingElseIsNoNumber)
 {
-    for (const char* answer : {"x", "1x", "1 2", "+", "-", "+-1", "--1", "1.0", "\t1", "2147483648",
-                               "-2147483649", "99999999999999999999"}) {
+    const struct {
+        const char* answer;
+        const char* says;
+    } cases[] = {
+        {"x", "is not a whole number"},          {"1x", "is not a whole number"},
+        {"1 2", "is not a whole number"},        {"+", "is not a whole number"},
+        {"-", "is not a whole number"},          {"+-1", "is not a whole number"},
+        {"--1", "is not a whole number"},        {"1.0", "is not a whole number"},
+        {"\t1", "is not a whole number"},        {"2147483648", "is out of range"},
+        {"-2147483649", "is out of range"},      {"99999999999999999999", "is out of range"},
+        {" +99999999999 ", "is out of range"},
+    };
+    for (const auto& c : cases) {
         try {
-            parse_number(answer);
-            ADD_FAILURE() << "accepted \"" << answer << '"';
+            parse_number(c.answer);
+            ADD_FAILURE() << "accepted \"" << c.answer << '"';
         } catch (const RunError& error) {
-            EXPECT_EQ(error.what(), "the answer '" + std::string(answer) + "' is not a whole number");
+            EXPECT_EQ(error.what(), "the answer '" + std::string(c.answer) + "' " + c.says);
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ std::string failure_of(void (*action)(DiskFiles&), DiskFiles& files)
 
 TEST_F(DiskFilesTest, FilesHoldTheirLinesInOrder)
 {
-    DiskFiles files;
+    DiskFiles files(AT_FDCWD);
     files.write_line("before any file: discarded");
     files.create("1.cif");
     files.write_line("a");
@@ -80,7 +81,7 @@ TEST_F(DiskFilesTest, FilesHoldTheirLinesInOrder)
 // The files a hand-over gives the writer reach the disk without a finish.
 TEST_F(DiskFilesTest, AHandOverHoldsNothingBack)
 {
-    DiskFiles files;
+    DiskFiles files(AT_FDCWD);
     for (int i = 1; i <= 50; ++i) {
         files.create(std::to_string(i) + ".cif");
         files.write_line("line");
@@ -99,7 +100,7 @@ TEST_F(DiskFilesTest, AHandOverHoldsNothingBack)
 TEST_F(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
 {
     { std::ofstream("2.cif") << "taken"; }
-    DiskFiles files;
+    DiskFiles files(AT_FDCWD);
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -114,7 +115,7 @@ TEST_F(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
 
 TEST_F(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 {
-    DiskFiles files;
+    DiskFiles files(AT_FDCWD);
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -127,7 +128,7 @@ TEST_F(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 // A file that has taken the name since is not ours to remove.
 TEST_F(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
 {
-    DiskFiles files;
+    DiskFiles files(AT_FDCWD);
     files.create("1.cif");
     files.write_line("one");
     files.wait_for_writes();

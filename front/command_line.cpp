@@ -1,0 +1,120 @@
+#include "front/command_line.h"
+
+#include <getopt.h>
+
+#include "front/dialogue.h"
+#include "io/errors.h"
+
+namespace cifsplit {
+
+namespace {
+
+enum LongOnly : int { insert_file_option = 256, plain_header_option };
+
+constexpr char short_options[] = ":n:i:C:vhV";
+
+const option long_options[] = {
+    {"first", required_argument, nullptr, 'n'},
+    {"insert", required_argument, nullptr, 'i'},
+    {"insert-file", required_argument, nullptr, insert_file_option},
+    {"directory", required_argument, nullptr, 'C'},
+    {"plain-header", no_argument, nullptr, plain_header_option},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user wrote it, for a report.
+std::string written_option(char** argv, int index, int short_option)
+{
+    const std::string_view written = argv[index - 1];
+    if (written.starts_with("--"))
+        return std::string(written.substr(0, written.find('=')));
+    return std::string("-") + static_cast<char>(short_option);
+}
+
+std::int32_t first_number(const char* text)
+{
+    try {
+        return parse_number(text);
+    } catch (const RunError& error) {
+        throw UsageError(error.what());
+    }
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv)
+{
+    CommandLine command;
+    opterr = 0;  // the reports are ours
+    optind = 1;
+    for (;;) {
+        const int found = getopt_long(argc, argv, short_options, long_options, nullptr);
+        if (found == -1)
+            break;
+        switch (found) {
+        case 'n':
+            command.settings.first_number = first_number(optarg);
+            break;
+        case 'i':
+            command.insert_lines.emplace_back(optarg);
+            break;
+        case insert_file_option:
+            command.insert_file = optarg;
+            break;
+        case 'C':
+            command.directory = optarg;
+            break;
+        case plain_header_option:
+            command.settings.header_line = HeaderLine::plain;
+            break;
+        case 'v':
+            command.settings.verbose = true;
+            break;
+        case 'h':
+            command.action = CommandLine::Action::help;
+            return command;
+        case 'V':
+            command.action = CommandLine::Action::version;
+            return command;
+        case ':':
+            throw UsageError("option '" + written_option(argv, optind, optopt) + "' needs a value");
+        default:
+            throw UsageError("unknown option '" + written_option(argv, optind, optopt) + "'");
+        }
+    }
+    if (optind == argc)
+        throw UsageError("no input file named");
+    if (argc - optind > 1)
+        throw UsageError("one input file only: '" + std::string(argv[optind + 1]) + "' is one too many");
+    command.input = argv[optind];
+    return command;
+}
+
+std::string usage_text()
+{
+    return "Usage: cifsplit [OPTION]... FILE\n"
+           "Splits a CIF file of many data blocks into cleaned files of one block each,\n"
+           "named 1.cif, 2.cif, ... by their numbers. FILE - reads standard input.\n"
+           "Without arguments, asks for the file and the numbers instead.\n"
+           "\n"
+           "  -n, --first=N          number the first file N (default 1)\n"
+           "  -i, --insert=TEXT      insert TEXT after each file's first line; repeatable\n"
+           "      --insert-file=PATH insert the lines of PATH too, after those of -i\n"
+           "  -C, --directory=DIR    write the files into DIR, which must exist\n"
+           "      --plain-header     begin each file with data_N, without blanks, for\n"
+           "                         strict CIF readers (default: 'data_' and N in 7 columns)\n"
+           "  -v, --verbose          when done, list the input blocks in each file\n"
+           "  -h, --help             show this help and exit\n"
+           "  -V, --version          show the version and exit\n"
+           "\n"
+           "Files that exist are never overwritten: the run stops at a taken name.\n"
+           "Exit status: 0 when the input was split, 1 after an error, 2 for a usage error.\n"
+           "See man cifsplit for what is removed, rewritten and carried over.\n";
+}
+
+std::string version_text() { return std::string("cifsplit ") + CIFSPLIT_VERSION + "\n"; }
+
+}  // namespace cifsplit

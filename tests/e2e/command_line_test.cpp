@@ -1,0 +1,135 @@
+// The command line: each option, each usage error, and what the runs leave.
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace cifsplit::testing {
+namespace {
+
+const std::string one_block = "data_x\n_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
+const std::string two_blocks = one_block + "data_y\n_chemical_formula_sum 'D'\n";
+const std::string body = "_chemical_formula_sum 'C'\n_cell_length_a 5.0\n";
+
+std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// A run with these arguments and no console input.
+RunCase command(const char* name, std::vector<std::string> arguments, Folder before, Folder created,
+                std::string err = "")
+{
+    RunCase c{.name = name, .before = std::move(before), .answers = "", .created = std::move(created),
+              .err = std::move(err), .out = ""};
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+RunCase usage_error(const char* name, std::vector<std::string> arguments, const std::string& report)
+{
+    RunCase c = command(name, std::move(arguments), {{"multi.cif", one_block}, {"a-file", ""}}, {},
+                        "cifsplit: " + report + "\nTry 'cifsplit --help'.\n");
+    c.status = 2;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Runs,
+    ::testing::Values(
+        command("the_file_alone", {"multi.cif"}, {{"multi.cif", one_block}}, {{"1.cif", "data_      1\n" + body}}),
+        command("first_number", {"-n", "5", "multi.cif"}, {{"multi.cif", one_block}},
+                {{"5.cif", "data_      5\n" + body}}),
+        command("first_number_long_with_a_sign_and_blanks", {"--first= -5 ", "multi.cif"},
+                {{"multi.cif", one_block}}, {{"-5.cif", "data_     -5\n" + body}}),
+        command("an_empty_first_number_is_zero", {"--first=", "multi.cif"}, {{"multi.cif", one_block}},
+                {{"0.cif", "data_      0\n" + body}}),
+        command("numbers_past_seven_digits", {"-n", "9999999", "multi.cif"}, {{"multi.cif", two_blocks}},
+                {{"9999999.cif", "data_9999999\n" + body},
+                 {"*******.cif", "data_*******\n_chemical_formula_sum 'D'\n"}}),
+        // -i lines first, in order, then the file's; each cut or padded to 80 columns.
+        command("inserted_lines", {"-i", "_journal_coden_ASTM XYZ", "--insert-file=more.txt", "--insert=", "multi.cif"},
+                {{"multi.cif", one_block}, {"more.txt", "first\r\n" + std::string(90, 'L') + "\nlast"}},
+                {{"1.cif", "data_      1\n" + padded("_journal_coden_ASTM XYZ") + "\n" + padded("") + "\n" +
+                               padded("first") + "\n" + std::string(80, 'L') + "\n" + padded("last") + "\n" + body}}),
+        command("into_a_folder", {"-C", "out", "multi.cif"}, {{"multi.cif", one_block}, {"out/notes.txt", "mine\n"}},
+                {{"out/1.cif", "data_      1\n" + body}}),
+        command("plain_header", {"--plain-header", "--first=-5", "multi.cif"}, {{"multi.cif", two_blocks}},
+                {{"-5.cif", "data_-5\n" + body}, {"-4.cif", "data_-4\n_chemical_formula_sum 'D'\n"}}),
+        command("plain_header_of_asterisks", {"--plain-header", "-n", "10000000", "multi.cif"},
+                {{"multi.cif", one_block}}, {{"*******.cif", "data_*******\n" + body}}),
+        // A block without a chemical item goes into the file of the next.
+        command("verbose", {"-v", "multi.cif"},
+                {{"multi.cif", "data_pub\n_journal_name_full 'J'\ndata_x\n_chemical_formula_sum 'C'\n\ndata_y\n"
+                               "_chemical_formula_sum 'D'\n"}},
+                {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum 'C'\n"},
+                 {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum 'D'\n"}},
+                "1.cif: line 1 data_pub, line 3 data_x\n2.cif: line 6 data_y\n"),
+        command("a_long_name_in_another_folder", {"in/" + std::string(40, 'n') + ".cif"},
+                {{"in/" + std::string(40, 'n') + ".cif", one_block}}, {{"1.cif", "data_      1\n" + body}})),
+    case_name);
+
+RunCase from_standard_input()
+{
+    RunCase c = command("standard_input", {"-"}, {}, {{"1.cif", "data_      1\n" + body}});
+    c.answers = one_block;
+    return c;
+}
+
+RunCase io_error(const char* name, std::vector<std::string> arguments, Folder before, const std::string& report)
+{
+    RunCase c = command(name, std::move(arguments), std::move(before), {}, "cifsplit: " + report + "\n");
+    c.status = 1;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Runs,
+    ::testing::Values(from_standard_input(),
+                      io_error("a_missing_input", {"nope.cif"}, {},
+                               "cannot open 'nope.cif': No such file or directory"),
+                      io_error("a_folder_as_input", {"in"}, {{"in/", ""}}, "cannot read 'in': Is a directory"),
+                      io_error("a_missing_insert_file", {"--insert-file=nope.txt", "multi.cif"},
+                               {{"multi.cif", one_block}}, "cannot open 'nope.txt': No such file or directory"),
+                      io_error("the_end_of_standard_input_at_once", {"-"}, {},
+                               "unexpected end of file in 'standard input'")),
+    case_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageErrors, Runs,
+    ::testing::Values(usage_error("an_unknown_option", {"-x", "multi.cif"}, "unknown option '-x'"),
+                      usage_error("an_unknown_long_option", {"--bogus=1", "multi.cif"}, "unknown option '--bogus'"),
+                      usage_error("a_missing_value", {"multi.cif", "-n"}, "option '-n' needs a value"),
+                      usage_error("a_missing_long_value", {"multi.cif", "--first"}, "option '--first' needs a value"),
+                      usage_error("no_number", {"-n", "1x", "multi.cif"}, "the answer '1x' is not a whole number"),
+                      usage_error("a_number_out_of_range", {"-n", "99999999999", "multi.cif"},
+                                  "the answer '99999999999' is out of range"),
+                      usage_error("no_file", {"-n", "1"}, "no input file named"),
+                      usage_error("two_files", {"multi.cif", "other.cif"},
+                                  "one input file only: 'other.cif' is one too many"),
+                      usage_error("a_missing_folder", {"-C", "nowhere", "multi.cif"},
+                                  "cannot use the folder 'nowhere': No such file or directory"),
+                      usage_error("a_file_as_folder", {"-C", "a-file", "multi.cif"},
+                                  "cannot use the folder 'a-file': Not a directory")),
+    case_name);
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput)
+{
+    for (const char* option : {"-h", "--help", "-V", "--version"}) {
+        SCOPED_TRACE(option);
+        RunOptions options;
+        options.arguments = {option, "multi.cif"};
+        const RunResult run = run_cifsplit({{"multi.cif", one_block}}, "", options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.files.size(), 1u);
+        if (option[1] == 'h' || option[2] == 'h') {
+            EXPECT_TRUE(run.out.starts_with("Usage: cifsplit [OPTION]... FILE\n")) << run.out;
+            for (const char* name : {"--first", "--insert", "--insert-file", "--directory", "--plain-header",
+                                     "--verbose", "--help", "--version"})
+                EXPECT_NE(run.out.find(name), std::string::npos) << name;
+        } else {
+            EXPECT_EQ(run.out, std::string("cifsplit ") + CIFSPLIT_VERSION + "\n");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace cifsplit::testing
