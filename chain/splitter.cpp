@@ -1,5 +1,6 @@
 #include "chain/splitter.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -17,11 +18,14 @@ namespace cifsplit {
 
 namespace {
 
-// The first characters of the lines a step can act on.
+// The lines a step can act on: those beginning with one of some characters,
+// and those that may hold one of some texts anywhere.
 struct Trigger {
     std::array<bool, 256> first{};
+    std::array<std::string_view, 32> texts{};
+    std::size_t text_count = 0;
 
-    // A step that tests every line, whatever it begins with.
+    // A step that tests every line, whatever it holds.
     static constexpr Trigger any_line()
     {
         Trigger t;
@@ -33,18 +37,39 @@ struct Trigger {
     static constexpr Trigger beginning(const Texts&... texts)
     {
         Trigger t;
-        (t.add(texts), ...);
+        (t.add_first(texts), ...);
+        return t;
+    }
+    // A step that looks for the texts of these tables anywhere in the line.
+    template <typename... Tables>
+    static constexpr Trigger holding(const Tables&... tables)
+    {
+        Trigger t;
+        (t.add_texts(tables), ...);
+        return t;
+    }
+    template <typename... Tables>
+    constexpr Trigger or_holding(const Tables&... tables) const
+    {
+        Trigger t = *this;
+        (t.add_texts(tables), ...);
         return t;
     }
 
 private:
-    constexpr void add(char c) { first[static_cast<unsigned char>(c)] = true; }
-    constexpr void add(std::string_view text) { add(text[0]); }
+    constexpr void add_first(char c) { first[static_cast<unsigned char>(c)] = true; }
+    constexpr void add_first(std::string_view text) { add_first(text[0]); }
     template <typename Entry, std::size_t N>
-    constexpr void add(const std::array<Entry, N>& table)
+    constexpr void add_first(const std::array<Entry, N>& table)
     {
         for (const Entry& entry : table)
-            add(text_of(entry));
+            add_first(text_of(entry));
+    }
+    template <typename Entry, std::size_t N>
+    constexpr void add_texts(const std::array<Entry, N>& table)
+    {
+        for (const Entry& entry : table)
+            texts[text_count++] = text_of(entry);
     }
 };
 
@@ -66,13 +91,14 @@ constexpr std::array chain{
          [](ChainState& s) { return chemical_missing_rule(s.line); }},
     Step{"density_missing_rule", Trigger::beginning(density_items),
          [](ChainState& s) { return density_missing_rule(s.line); }},
-    Step{"not_measured_rule", Trigger::any_line(), [](ChainState& s) { return not_measured_rule(s.line); }},
-    Step{"value_keyword_rule", Trigger::any_line(), [](ChainState& s) { return value_keyword_rule(s.line); }},
+    Step{"not_measured_rule", Trigger::holding(not_measured_texts),
+         [](ChainState& s) { return not_measured_rule(s.line); }},
+    Step{"value_keyword_rule", Trigger::holding(value_keywords),
+         [](ChainState& s) { return value_keyword_rule(s.line); }},
     Step{"text_field_rule", Trigger::beginning(text_field_items),
          [](ChainState& s) { return text_field_rule(s.line, s.input); }},
     Step{"comment_rule", Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
-    // The value searches look past column 1.
-    Step{"item_suppression_rule", Trigger::any_line(),
+    Step{"item_suppression_rule", Trigger::beginning(suppressed_prefixes).or_holding(value_searches),
          [](ChainState& s) { return item_suppression_rule(s.line, s.input); }},
     Step{"end_marker_rule", Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
     Step{"atom_loop_update", Trigger::beginning(atom_site_coordinates, loop_keyword),
@@ -102,13 +128,58 @@ constexpr std::array<std::uint32_t, 256> steps_by_first_character = [] {
                 steps[c] |= std::uint32_t{1} << i;
     return steps;
 }();
+
+// The steps that look for texts anywhere in the line, and one filter for all
+// their texts, so that a line holding none of them is told at once.
+constexpr std::uint32_t searching_steps = [] {
+    std::uint32_t steps = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].trigger.text_count > 0)
+            steps |= std::uint32_t{1} << i;
+    return steps;
+}();
+// All the texts of the steps that search, in one list.
+constexpr std::size_t searched_text_count = [] {
+    std::size_t count = 0;
+    for (const Step& step : chain)
+        count += step.trigger.text_count;
+    return count;
+}();
+constexpr std::array<std::string_view, searched_text_count> searched_texts = [] {
+    std::array<std::string_view, searched_text_count> texts{};
+    std::size_t count = 0;
+    for (const Step& step : chain)
+        for (std::size_t i = 0; i < step.trigger.text_count; ++i)
+            texts[count++] = step.trigger.texts[i];
+    return texts;
+}();
+constexpr std::size_t shortest_searched_text = [] {
+    std::size_t shortest = line_width;
+    for (const std::string_view text : searched_texts)
+        shortest = std::min(shortest, text.size());
+    return shortest;
+}();
+constexpr PairFilter<shortest_searched_text - 1> search_filter(searched_texts);
+
 // Every line meets the last step, so no line falls through the chain.
 static_assert(chain.back().run == keep_line);
 
 std::uint32_t steps_for(const Line& line, ChainPath path)
 {
-    return path == ChainPath::every_step ? ~std::uint32_t{0}
-                                         : steps_by_first_character[static_cast<unsigned char>(line.column(1))];
+    if (path == ChainPath::every_step)
+        return ~std::uint32_t{0};
+    std::uint32_t steps = steps_by_first_character[static_cast<unsigned char>(line.column(1))];
+    if ((steps & searching_steps) != searching_steps && search_filter.may_hold(line))
+        steps |= searching_steps;
+    return steps;
+}
+
+template <std::size_t i>
+Outcome run_step(ChainState& state)
+{
+    // A constant, so the rule is called directly and can be inlined.
+    constexpr auto run = chain[i].run;
+    return run(state);
 }
 
 // Runs the steps `first` and on that are in `steps`, in order, until one ends the turn.
@@ -116,9 +187,9 @@ template <std::size_t first, std::size_t... i>
 Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i...>)
 {
     Outcome outcome = Outcome::passed_on;
-    static_cast<void>(((((steps >> (first + i)) & 1) == 0 ||
-                        (outcome = chain[first + i].run(state)) == Outcome::passed_on) &&
-                       ...));
+    static_cast<void>(
+        ((((steps >> (first + i)) & 1) == 0 || (outcome = run_step<first + i>(state)) == Outcome::passed_on) &&
+         ...));
     return outcome;
 }
 
@@ -155,9 +226,11 @@ bool Splitter::read_next_line()
 
 Outcome Splitter::run_chain()
 {
-    // The block start hands on the block's first kept line, not the one it was given.
-    if (steps_for(state_.line, path_) & 1) {
-        if (const Outcome outcome = chain[0].run(state_); outcome != Outcome::passed_on)
+    // The block start hands on the block's first kept line, not the one it was
+    // given; it searches no text, so its first character tells.
+    static_assert((searching_steps & 1) == 0);
+    if (path_ == ChainPath::every_step || (steps_by_first_character[static_cast<unsigned char>(state_.line.column(1))] & 1)) {
+        if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
     }
     return run_steps<1>(state_, steps_for(state_.line, path_), std::make_index_sequence<chain.size() - 1>());

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,9 +65,22 @@ public:
 
     bool begins_with(std::string_view prefix) const
     {
-        // Most lines fail on the first byte: test it before calling memcmp.
-        return text_[0] == prefix[0] &&
-               std::memcmp(text_.data() + 1, prefix.data() + 1, prefix.size() - 1) == 0;
+        // Most lines fail on the first byte. The rest is compared eight bytes
+        // at a time, inline: the prefixes are short, and a call costs more.
+        if (text_[0] != prefix[0])
+            return false;
+        std::size_t i = 0;
+        for (; i + 8 <= prefix.size(); i += 8) {
+            std::uint64_t ours, theirs;
+            std::memcpy(&ours, text_.data() + i, 8);
+            std::memcpy(&theirs, prefix.data() + i, 8);
+            if (ours != theirs)
+                return false;
+        }
+        for (; i < prefix.size(); ++i)
+            if (text_[i] != prefix[i])
+                return false;
+        return true;
     }
 
     // Whether the line is one of a loop's header names: it is a data name, and

@@ -50,12 +50,27 @@ void DiskFiles::write(std::string_view head, std::string_view tail)
 {
     if (!open_)
         return;
-    // A line that fits in a buffer is not split between two.
-    if (const std::size_t size = head.size() + tail.size() + 1; size <= buffer_size)
-        make_room(size, 1);
-    append(head);
-    append(tail);
-    append("\n");
+    const std::size_t size = head.size() + tail.size() + 1;
+    if (size > buffer_size) {
+        // Longer than a buffer: written across as many as it takes.
+        append(head);
+        append(tail);
+        append("\n");
+        return;
+    }
+    make_room(size, 1);
+    Buffer& buffer = current();
+    // Lines that follow one another in the buffer make one write.
+    if (buffer.op_count == 0 || buffer.ops[buffer.op_count - 1].kind != OpKind::write)
+        buffer.ops[buffer.op_count++] = {OpKind::write, static_cast<std::uint32_t>(buffer.used),
+                                         static_cast<std::uint32_t>(buffer.used)};
+    char* out = buffer.bytes.data() + buffer.used;
+    std::memcpy(out, head.data(), head.size());
+    if (!tail.empty())
+        std::memcpy(out + head.size(), tail.data(), tail.size());
+    out[size - 1] = '\n';
+    buffer.used += size;
+    buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
 }
 
 void DiskFiles::close()

@@ -16,8 +16,12 @@ bool is_value(const Line& line)
 
 bool is_lone_data_name(const Line& line)
 {
-    return line.column(1) == data_name_mark && !line.is_loop_header_name() &&
-           line.text().find_first_of(" \t") == std::string_view::npos;
+    if (line.column(1) != data_name_mark || line.is_loop_header_name())
+        return false;
+    for (const char c : line.text())
+        if (c == ' ' || c == '\t')
+            return false;
+    return true;
 }
 
 ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments)

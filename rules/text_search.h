@@ -153,4 +153,54 @@ private:
     std::array<std::uint64_t, 256 * 256 / 64> near_start_{};  // one bit per column pair
 };
 
+// Whether a line may hold any of a set of texts, wherever it stands: looks at
+// the column pair at every `stride`-th column against the pairs that begin
+// each text's first `stride` columns, as TextSearch does, for many tables at
+// once and without a branch for each look. Every text must be longer than
+// `stride`; the filter never misses a text that stands in the line, and a hit
+// still needs the real search.
+template <std::size_t stride>
+class PairFilter {
+public:
+    static_assert(stride >= 1);
+
+    template <std::size_t N>
+    constexpr explicit PairFilter(const std::array<std::string_view, N>& texts)
+    {
+        for (const std::string_view text : texts) {
+            if (text.size() < stride + 1)
+                throw "a text too short for the stride";  // stops the constant evaluation
+            for (std::size_t q = 0; q < stride; ++q)
+                near_start_[pair(text[q], text[q + 1])] = 1;
+        }
+    }
+
+    bool may_hold(const Line& line) const
+    {
+        const char* columns = line.all_columns().data();
+        const std::size_t last = line.trimmed_length();
+        unsigned hit = 0;
+        for (std::size_t look = 0; look + 1 < last; look += stride)
+            hit |= near_start_[load_pair(columns + look)];
+        return hit != 0;
+    }
+
+private:
+    static constexpr std::size_t pair(char a, char b)
+    {
+        return static_cast<std::size_t>(static_cast<unsigned char>(a)) |
+               static_cast<std::size_t>(static_cast<unsigned char>(b)) << 8;
+    }
+    static std::size_t load_pair(const char* at)
+    {
+        std::uint16_t both;
+        std::memcpy(&both, at, sizeof both);
+        if constexpr (std::endian::native == std::endian::big)
+            both = static_cast<std::uint16_t>(both >> 8 | both << 8);
+        return both;
+    }
+
+    std::array<std::uint8_t, 256 * 256> near_start_{};  // a byte per pair: one load a look
+};
+
 }  // namespace cifsplit
