@@ -70,6 +70,8 @@ holders=$(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")
 [ -n "$holders" ] || fail "LICENSE has no 'Copyright (c)' line"
 grep -qx "Copyright: $holders" "$copyright" || fail "copyright does not name '$holders'"
 grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
+# Blank lines in a field are written " ."; a truly blank line ends the paragraph.
+grep -n '^[[:space:]]\+$' "$copyright" && fail "copyright has lines of blanks only"
 # The licence paragraph, unindented, is LICENSE's text after the copyright line.
 sed -n '/^License: Expat$/,$p' "$copyright" | sed '1,/^License: Expat$/d' |
   sed -n '/^ /p' | sed 's/^ //; s/^\.$//' >"$work/license.deb"
@@ -90,8 +92,9 @@ first=$(gzip -dc "$changelog" | head -1)
   fail "changelog.gz does not begin with version $version: $first"
 if command -v dpkg-parsechangelog >/dev/null; then
   gzip -dc "$changelog" >"$work/changelog"
-  parsed=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1) ||
-    fail "dpkg-parsechangelog cannot read changelog.gz: $parsed"
+  parsed=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>"$work/parse.log") &&
+    [ ! -s "$work/parse.log" ] ||
+    fail "dpkg-parsechangelog cannot read changelog.gz: $(cat "$work/parse.log")"
   [ "$parsed" = "$version" ] || fail "changelog.gz is for version $parsed, the package $version"
 fi
 
