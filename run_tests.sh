@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test: once as released, once under the
-# address and undefined-behaviour sanitizers.
+# address and undefined-behaviour sanitizers. First installs what the tests
+# need (as root; otherwise prints the command and stops).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# The build and GoogleTest; python3 with gemmi reads the outputs back; tmux
+# types at the dialogue; man-db (with groff-base) finds the installed manual
+# page, and dpkg-dev and lintian make and check the Debian package (CI); clang
+# with its runtime builds the fuzzer (CI).
+packaging/ensure-packages.sh \
+  cmake make g++ libgtest-dev libgmock-dev \
+  python3 python3-gemmi gemmi tmux groff-base man-db \
+  dpkg-dev lintian clang libclang-rt-14-dev
+
+# Testing on explicitly: ./try.sh configures the same build/ without it.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

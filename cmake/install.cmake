@@ -1,9 +1,19 @@
-# Installation of the program and its manual page, and a Debian package of both
-# (`cpack -G DEB` in the build folder).
+# Installation of the program, its manual page, copyright and changelog, and a
+# Debian package of them (`cpack -G DEB` in the build folder).
 
 include(GNUInstallDirs)
 
 install(TARGETS cifsplit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack, `cmake --install --strip`) also drops the compiler's
+# notes, which plain strip keeps and Debian's tools remove.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/cifsplit\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 
 # Debian installs manual pages compressed; -n keeps the time stamp out, so the
 # package is the same from build to build.
@@ -22,6 +32,53 @@ if(CIFSPLIT_GZIP)
   install(FILES ${cifsplit_man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
   install(FILES ${cifsplit_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The Debian copyright file, in the machine-readable format, made from LICENSE so
+# that the two cannot drift apart.
+set(cifsplit_license ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cifsplit_license})
+file(READ ${cifsplit_license} cifsplit_license_text)
+if(NOT cifsplit_license_text MATCHES "Copyright \\(c\\) ([^\n]+)\n[ \t]*\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line followed by the licence text")
+endif()
+set(cifsplit_copyright_holders "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" cifsplit_license_body)
+# Each licence line indented by one blank, and each blank line written as " .".
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" cifsplit_license_body "${cifsplit_license_body}")
+string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" cifsplit_license_body "${cifsplit_license_body}")
+string(REPLACE "\n" "\n " cifsplit_license_body " ${cifsplit_license_body}")
+set(cifsplit_copyright ${PROJECT_BINARY_DIR}/packaging/copyright)
+file(WRITE ${cifsplit_copyright}
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: ${PROJECT_NAME}
+
+Files: *
+Copyright: ${cifsplit_copyright_holders}
+License: Expat
+Comment: The MIT licence of the file LICENSE; this format calls it Expat.
+
+License: Expat
+${cifsplit_license_body}
+")
+install(FILES ${cifsplit_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Debian wants the changelog of a package whose version has no Debian revision
+# as changelog.gz, in its own changelog format, compressed as the manual page.
+set(cifsplit_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+if(CIFSPLIT_GZIP)
+  set(cifsplit_changelog_copy ${PROJECT_BINARY_DIR}/packaging/changelog)
+  add_custom_command(
+    OUTPUT ${cifsplit_changelog_copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${cifsplit_changelog} ${cifsplit_changelog_copy}
+    COMMAND ${CIFSPLIT_GZIP} -9 -n -f ${cifsplit_changelog_copy}
+    DEPENDS ${cifsplit_changelog}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(cifsplit_changelog ALL DEPENDS ${cifsplit_changelog_copy}.gz)
+  install(FILES ${cifsplit_changelog_copy}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${cifsplit_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME cifsplit)

@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds the Debian package, installs it with dpkg, runs the installed program
-# once, finds its manual page, removes the package and checks that both are gone.
+# Builds the Debian package, checks its copyright and changelog files, runs
+# lintian on it when lintian is there (any error fails), installs it with dpkg,
+# runs the installed program once, finds its manual page, removes the package
+# and checks that all of it is gone.
 #
 # usage: package_test.sh [BUILD_DIR]
 # With BUILD_DIR, cpack runs in that configured build folder; without it the
@@ -13,6 +15,7 @@ SKIP=77
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 program=/usr/bin/cifsplit
 man_page=/usr/share/man/man1/cifsplit.1.gz
+doc_dir=/usr/share/doc/cifsplit
 
 skip() { echo "package test skipped: $*"; exit $SKIP; }
 fail() { echo "package test FAILED: $*"; exit 1; }
@@ -52,6 +55,60 @@ deb=$(ls "$work"/package/cifsplit_*.deb 2>/dev/null | head -1)
 echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Section | grep -qx science || fail "section is not science"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
+version=$(dpkg-deb -f "$deb" Version)
+
+# The files are read from the package itself: dpkg may be told to leave out
+# /usr/share/doc on this machine.
+dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x"
+docs=$work/unpacked$doc_dir
+copyright=$docs/copyright
+[ -f "$copyright" ] || fail "no $doc_dir/copyright in the package"
+[ "$(head -1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "copyright is not in the machine-readable format: $(head -1 "$copyright")"
+holders=$(sed -n 's/^Copyright (c) //p' "$repo/LICENSE")
+[ -n "$holders" ] || fail "LICENSE has no 'Copyright (c)' line"
+grep -qx "Copyright: $holders" "$copyright" || fail "copyright does not name '$holders'"
+grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
+# Blank lines in a field are written " ."; a truly blank line ends the paragraph.
+grep -n '^[[:space:]]\+$' "$copyright" && fail "copyright has lines of blanks only"
+# The licence paragraph, unindented, is LICENSE's text after the copyright line.
+sed -n '/^License: Expat$/,$p' "$copyright" | sed '1,/^License: Expat$/d' |
+  sed -n '/^ /p' | sed 's/^ //; s/^\.$//' >"$work/license.deb"
+sed '1,/^Copyright (c) /d' "$repo/LICENSE" | sed '/./,$!d' >"$work/license.src"
+diff -u "$work/license.src" "$work/license.deb" >"$work/license.diff" ||
+  { cat "$work/license.diff"; fail "the licence text in copyright differs from LICENSE"; }
+
+changelog=$docs/changelog.gz
+[ -f "$changelog" ] || fail "no $doc_dir/changelog.gz in the package"
+gzip -t "$changelog" || fail "changelog.gz is not a gzip file"
+# gzip's header: flags without a file name, no time stamp, maximum compression.
+read -r -a header < <(od -An -tx1 -N9 "$changelog")
+[ "${header[3]}" = 00 ] || fail "changelog.gz keeps a file name (gzip without -n)"
+[ "${header[*]:4:4}" = "00 00 00 00" ] || fail "changelog.gz keeps a time stamp (gzip without -n)"
+[ "${header[8]}" = 02 ] || fail "changelog.gz is not compressed with -9"
+first=$(gzip -dc "$changelog" | head -1)
+[[ "$first" == "cifsplit ($version) "* ]] ||
+  fail "changelog.gz does not begin with version $version: $first"
+if command -v dpkg-parsechangelog >/dev/null; then
+  gzip -dc "$changelog" >"$work/changelog"
+  parsed=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>"$work/parse.log") &&
+    [ ! -s "$work/parse.log" ] ||
+    fail "dpkg-parsechangelog cannot read changelog.gz: $(cat "$work/parse.log")"
+  [ "$parsed" = "$version" ] || fail "changelog.gz is for version $parsed, the package $version"
+fi
+
+if command -v lintian >/dev/null; then
+  # Errors fail; warnings and the rest are shown.
+  lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1
+  status=$?
+  grep -v '^running with root privileges' "$work/lintian.log"
+  [ $status -eq 0 ] || fail "lintian exited $status"
+  grep -q '^E: ' "$work/lintian.log" && fail "lintian reports errors"
+  echo "lintian: no errors"
+else
+  echo "lintian is missing: the package was not checked by it"
+fi
 
 dpkg -i "$deb" || fail "dpkg -i"
 installed=yes
@@ -78,6 +135,13 @@ expected_two=$'data_      2\n_journal_name_full \'Made-up Letters\'\n_chemical_f
 [ "$(cat "$work/run/2.cif")" = "$expected_two" ] || fail "2.cif is: $(cat "$work/run/2.cif")"
 grep -q 'Enter name of multiple CIF' "$work/run/stdout" || fail "no prompt on stdout"
 
+if grep -rqs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/; then
+  echo "dpkg excludes /usr/share/doc on this machine: the installed files are not looked for"
+else
+  [ -f "$doc_dir/copyright" ] || fail "$doc_dir/copyright not installed"
+  [ -f "$doc_dir/changelog.gz" ] || fail "$doc_dir/changelog.gz not installed"
+fi
+
 if grep -rqs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
   echo "dpkg excludes manual pages on this machine: the page is not looked for"
 else
@@ -93,9 +157,10 @@ dpkg -r cifsplit || fail "dpkg -r"
 installed=no
 [ -e "$program" ] && fail "$program left after dpkg -r"
 [ -e "$man_page" ] && fail "$man_page left after dpkg -r"
+[ -e "$doc_dir" ] && fail "$doc_dir left after dpkg -r"
 if command -v man >/dev/null && man -w cifsplit >/dev/null 2>&1; then
   fail "man still finds cifsplit after dpkg -r"
 fi
 dpkg-query -W -f='${Status}' cifsplit 2>/dev/null | grep -q 'ok installed' &&
   fail "dpkg still lists cifsplit as installed"
-echo "package test passed: installed, ran, found its manual page, removed cleanly"
+echo "package test passed: copyright and changelog in place, installed, ran, found its manual page, removed cleanly"
