@@ -98,8 +98,10 @@ constexpr std::array chain{
     Step{"text_field_rule", Trigger::beginning(text_field_items),
          [](ChainState& s) { return text_field_rule(s.line, s.input); }},
     Step{"comment_rule", Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
-    Step{"item_suppression_rule", Trigger::beginning(suppressed_prefixes).or_holding(value_searches),
-         [](ChainState& s) { return item_suppression_rule(s.line, s.input); }},
+    // item_suppression_rule, in its two parts.
+    Step{"suppressed_name_rule", Trigger::beginning(suppressed_prefixes),
+         [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
+    Step{"value_search_rule", Trigger::holding(value_searches), [](ChainState& s) { return value_search_rule(s.line); }},
     Step{"end_marker_rule", Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
     Step{"atom_loop_update", Trigger::beginning(atom_site_coordinates, loop_keyword),
          [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
@@ -116,7 +118,7 @@ constexpr std::array chain{
          [](ChainState& s) { return atom_site_label_rule(s.line, s.saved_line, s.output); }},
     Step{"keep_line", Trigger::any_line(), keep_line},
 };
-static_assert(chain.size() == 21);
+static_assert(chain.size() == 22);  // 21 steps, one of them in two parts
 static_assert(chain.size() <= 32, "one bit a step");
 
 // For each first character, the steps (one bit each, in chain order) it can trigger.
@@ -129,37 +131,42 @@ constexpr std::array<std::uint32_t, 256> steps_by_first_character = [] {
     return steps;
 }();
 
-// The steps that look for texts anywhere in the line, and one filter for all
-// their texts, so that a line holding none of them is told at once.
-constexpr std::uint32_t searching_steps = [] {
-    std::uint32_t steps = 0;
-    for (std::size_t i = 0; i < chain.size(); ++i)
-        if (chain[i].trigger.text_count > 0)
-            steps |= std::uint32_t{1} << i;
-    return steps;
-}();
-// All the texts of the steps that search, in one list.
+// The steps that look for texts anywhere in the line, and one search for all
+// their texts, which tells in one pass over a line which of those steps can
+// find something in it.
 constexpr std::size_t searched_text_count = [] {
     std::size_t count = 0;
     for (const Step& step : chain)
         count += step.trigger.text_count;
     return count;
 }();
-constexpr std::array<std::string_view, searched_text_count> searched_texts = [] {
+struct SearchedTexts {
     std::array<std::string_view, searched_text_count> texts{};
+    std::array<std::uint32_t, searched_text_count> step{};  // the step's bit, for each text
+};
+constexpr SearchedTexts searched = [] {
+    SearchedTexts all;
     std::size_t count = 0;
-    for (const Step& step : chain)
-        for (std::size_t i = 0; i < step.trigger.text_count; ++i)
-            texts[count++] = step.trigger.texts[i];
-    return texts;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        for (std::size_t t = 0; t < chain[i].trigger.text_count; ++t) {
+            all.texts[count] = chain[i].trigger.texts[t];
+            all.step[count++] = std::uint32_t{1} << i;
+        }
+    return all;
 }();
-constexpr std::size_t shortest_searched_text = [] {
-    std::size_t shortest = line_width;
-    for (const std::string_view text : searched_texts)
-        shortest = std::min(shortest, text.size());
-    return shortest;
-}();
-constexpr PairFilter<shortest_searched_text - 1> search_filter(searched_texts);
+constexpr TextSearch text_search(searched.texts);
+
+// The searching steps whose texts stand somewhere in the line.
+std::uint32_t steps_finding_texts(const Line& line)
+{
+    std::uint32_t steps = 0;
+    if (line.trimmed_length() > 0)
+        text_search.find(line, 1, line.trimmed_length(), [&](std::size_t text, std::size_t) {
+            steps |= searched.step[text];
+            return false;
+        });
+    return steps;
+}
 
 // Every line meets the last step, so no line falls through the chain.
 static_assert(chain.back().run == keep_line);
@@ -168,10 +175,7 @@ std::uint32_t steps_for(const Line& line, ChainPath path)
 {
     if (path == ChainPath::every_step)
         return ~std::uint32_t{0};
-    std::uint32_t steps = steps_by_first_character[static_cast<unsigned char>(line.column(1))];
-    if ((steps & searching_steps) != searching_steps && search_filter.may_hold(line))
-        steps |= searching_steps;
-    return steps;
+    return steps_by_first_character[static_cast<unsigned char>(line.column(1))] | steps_finding_texts(line);
 }
 
 template <std::size_t i>
@@ -228,7 +232,7 @@ Outcome Splitter::run_chain()
 {
     // The block start hands on the block's first kept line, not the one it was
     // given; it searches no text, so its first character tells.
-    static_assert((searching_steps & 1) == 0);
+    static_assert(!chain[0].trigger.text_count);
     if (path_ == ChainPath::every_step || (steps_by_first_character[static_cast<unsigned char>(state_.line.column(1))] & 1)) {
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;

@@ -61,7 +61,11 @@ public:
     // The rules judge the 80 columns alone; a line written as read keeps this.
     std::string_view tail() const { return tail_; }
     void set_tail(std::string_view tail) { tail_.assign(tail); }
-    void drop_tail() { tail_.clear(); }
+    void drop_tail()
+    {
+        if (!tail_.empty())
+            tail_.clear();
+    }
 
     bool begins_with(std::string_view prefix) const
     {
@@ -92,6 +96,13 @@ public:
     // For the reader, which fills the columns in place and knows the length.
     char* data() { return text_.data(); }
     void set_trimmed_length(std::size_t n) { length_ = n; }
+
+    // The 80 columns of `other`, without its tail: enough to test what it begins with.
+    void copy_columns(const Line& other)
+    {
+        text_ = other.text_;
+        length_ = other.length_;
+    }
 
     // Call after any rewrite of the columns.
     void retrim()

@@ -49,7 +49,8 @@ void copy_short(char* to, const char* from, std::size_t n)
 }
 
 // One record from a line's leading-blank count and the bytes after them.
-void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
+// Inline: it runs for every line, and the call cost more than a short one.
+[[gnu::always_inline]] inline void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
 {
     char* out = line.data();
     const std::size_t lead = moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
@@ -65,13 +66,13 @@ void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
 
     // Past column 80, up to the last non-blank character. A blank record is a
     // blank line whatever follows it, and has no tail.
-    std::string_view tail = rest.substr(n);
-    while (!tail.empty() && tail.back() == ' ')
-        tail.remove_suffix(1);
-    if (tail.empty() || end == 0)
+    std::size_t tail_end = rest.size();
+    while (tail_end > n && rest[tail_end - 1] == ' ')
+        --tail_end;
+    if (tail_end == n || end == 0)
         line.drop_tail();
     else
-        line.set_tail(tail);
+        line.set_tail({rest.data() + n, tail_end - n});
 }
 
 }  // namespace

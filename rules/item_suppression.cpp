@@ -36,13 +36,22 @@ bool holds_value_search(const Line& line)
 
 Outcome item_suppression_rule(Line& line, LineSource& reader)
 {
-    if (first_prefix(line, suppressed_prefixes, prefix_index) != suppressed_prefixes.size()) {
-        // At the end of the input the next read ends the run as usual.
-        if (is_lone_data_name(line) &&
-            drop_item_value(line, reader, Comments::passed_over) == ValueEnd::handed_back)
-            return Outcome::rerun_rules;
-        return Outcome::read_next_line;
-    }
+    const Outcome outcome = suppressed_name_rule(line, reader);
+    return outcome != Outcome::passed_on ? outcome : value_search_rule(line);
+}
+
+Outcome suppressed_name_rule(Line& line, LineSource& reader)
+{
+    if (first_prefix(line, suppressed_prefixes, prefix_index) == suppressed_prefixes.size())
+        return Outcome::passed_on;
+    // At the end of the input the next read ends the run as usual.
+    if (is_lone_data_name(line) && drop_item_value(line, reader, Comments::passed_over) == ValueEnd::handed_back)
+        return Outcome::rerun_rules;
+    return Outcome::read_next_line;
+}
+
+Outcome value_search_rule(const Line& line)
+{
     return holds_value_search(line) ? Outcome::read_next_line : Outcome::passed_on;
 }
 

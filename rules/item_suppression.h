@@ -93,6 +93,12 @@ inline constexpr std::array<ValueSearch, 3> value_searches{{
 // A removed data name that stands alone takes its value along (item_values.h).
 Outcome item_suppression_rule(Line& line, LineSource& reader);
 
+// The rule's two tests apart, in its order, so that the chain can leave out
+// each one where it cannot match: the names, at the line's start, then the
+// value searches, anywhere near it.
+Outcome suppressed_name_rule(Line& line, LineSource& reader);
+Outcome value_search_rule(const Line& line);
+
 // Whether the line is the item line of a suppressed item (a data name, not "data_"):
 // a loop headed by one is dropped whole.
 bool is_suppressed_item(const Line& line);

@@ -16,12 +16,9 @@ bool is_value(const Line& line)
 
 bool is_lone_data_name(const Line& line)
 {
-    if (line.column(1) != data_name_mark || line.is_loop_header_name())
-        return false;
-    for (const char c : line.text())
-        if (c == ' ' || c == '\t')
-            return false;
-    return true;
+    // Most names have their value beside them: the blank is found first.
+    return line.column(1) == data_name_mark && !line.is_loop_header_name() &&
+           line.text().find(' ') == std::string_view::npos && line.text().find('\t') == std::string_view::npos;
 }
 
 ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments)

@@ -93,10 +93,8 @@ public:
         stride_ = shortest - 1;  // index_pairs has made sure of two characters
         for (const Entry& entry : table) {
             const std::string_view text = text_of(entry);
-            for (std::size_t q = 0; q < stride_; ++q) {
-                const std::size_t both = pair(text[q], text[q + 1]);
-                near_start_[both / 64] |= std::uint64_t{1} << (both % 64);
-            }
+            for (std::size_t q = 0; q < stride_; ++q)
+                near_start_[pair(text[q], text[q + 1])] = 1;
         }
     }
 
@@ -107,9 +105,10 @@ public:
     {
         const char* columns = line.all_columns().data();
         const std::size_t first = first_col - 1;  // from here on, offsets from column 1
+        if (!any_near_start(columns, first, last_col))
+            return false;
         for (std::size_t look = first; look + 1 < last_col; look += stride_) {
-            const std::size_t both = load_pair(columns + look);
-            if ((near_start_[both / 64] >> (both % 64) & 1) == 0)
+            if (near_start_[load_pair(columns + look)] == 0)
                 continue;
             // An entry through this pair starts at most stride - 1 columns before it.
             const std::size_t earliest = look >= first + stride_ - 1 ? look - (stride_ - 1) : first;
@@ -132,6 +131,25 @@ public:
     }
 
 private:
+    // Whether any look from `first` on, with its pair before `last_col`, meets
+    // a pair near an entry's start: most lines meet none, and are told by this
+    // pass, which branches once for four looks.
+    bool any_near_start(const char* columns, std::size_t first, std::size_t last_col) const
+    {
+        if (last_col < 2)
+            return false;
+        const std::size_t stop = last_col - 1;  // a look before it has its pair within the window
+        const std::size_t s = stride_;
+        unsigned hit = 0;
+        std::size_t look = first;
+        for (; look + 3 * s < stop; look += 4 * s)
+            hit |= near_start_[load_pair(columns + look)] | near_start_[load_pair(columns + look + s)] |
+                   near_start_[load_pair(columns + look + 2 * s)] | near_start_[load_pair(columns + look + 3 * s)];
+        for (; look < stop; look += s)
+            hit |= near_start_[load_pair(columns + look)];
+        return hit != 0;
+    }
+
     // Two columns as one index, in the byte order of a 16-bit load.
     static constexpr std::size_t pair(char a, char b)
     {
@@ -150,57 +168,8 @@ private:
     const std::array<Entry, N>& table_;
     PairIndex starts_;  // the entries by their first two characters
     std::size_t stride_ = 1;
-    std::array<std::uint64_t, 256 * 256 / 64> near_start_{};  // one bit per column pair
-};
-
-// Whether a line may hold any of a set of texts, wherever it stands: looks at
-// the column pair at every `stride`-th column against the pairs that begin
-// each text's first `stride` columns, as TextSearch does, for many tables at
-// once and without a branch for each look. Every text must be longer than
-// `stride`; the filter never misses a text that stands in the line, and a hit
-// still needs the real search.
-template <std::size_t stride>
-class PairFilter {
-public:
-    static_assert(stride >= 1);
-
-    template <std::size_t N>
-    constexpr explicit PairFilter(const std::array<std::string_view, N>& texts)
-    {
-        for (const std::string_view text : texts) {
-            if (text.size() < stride + 1)
-                throw "a text too short for the stride";  // stops the constant evaluation
-            for (std::size_t q = 0; q < stride; ++q)
-                near_start_[pair(text[q], text[q + 1])] = 1;
-        }
-    }
-
-    bool may_hold(const Line& line) const
-    {
-        const char* columns = line.all_columns().data();
-        const std::size_t last = line.trimmed_length();
-        unsigned hit = 0;
-        for (std::size_t look = 0; look + 1 < last; look += stride)
-            hit |= near_start_[load_pair(columns + look)];
-        return hit != 0;
-    }
-
-private:
-    static constexpr std::size_t pair(char a, char b)
-    {
-        return static_cast<std::size_t>(static_cast<unsigned char>(a)) |
-               static_cast<std::size_t>(static_cast<unsigned char>(b)) << 8;
-    }
-    static std::size_t load_pair(const char* at)
-    {
-        std::uint16_t both;
-        std::memcpy(&both, at, sizeof both);
-        if constexpr (std::endian::native == std::endian::big)
-            both = static_cast<std::uint16_t>(both >> 8 | both << 8);
-        return both;
-    }
-
-    std::array<std::uint8_t, 256 * 256> near_start_{};  // a byte per pair: one load a look
+    // A byte per column pair, not a bit: one load a look, on the path of every line.
+    std::array<std::uint8_t, 256 * 256> near_start_{};
 };
 
 }  // namespace cifsplit
