@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every test: once as released, once under the
-# address and undefined-behaviour sanitizers. First installs what the tests
-# need (as root; otherwise prints the command and stops).
+# address and undefined-behaviour sanitizers, and the writer under the thread
+# sanitizer. First installs what the tests need (as root; otherwise prints the
+# command and stops).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -24,3 +25,11 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCIFSPLIT_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The files are written by a thread beside the rules: the writer's own tests,
+# and every run of the program end to end, under the thread sanitizer (a report
+# fails the run it shows in).
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCIFSPLIT_TSAN=ON
+cmake --build build-tsan -j "$jobs" --target unit_tests e2e_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='*DiskFilesTest*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/e2e_tests

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -14,7 +15,29 @@
 
 namespace cifsplit {
 
-DiskFiles::DiskFiles(int folder) : folder_(folder) {}
+namespace {
+
+bool more_than_one_processor()
+{
+    cpu_set_t processors;
+    return sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+}
+
+}  // namespace
+
+DiskFiles::DiskFiles(int folder, Writer writer)
+    : folder_(folder), writer_start_(writer),
+      may_start_writer_(writer == Writer::from_the_start || more_than_one_processor())
+{
+}
+
+DiskFiles::Buffer& DiskFiles::current()
+{
+    std::unique_ptr<Buffer>& buffer = buffers_[buffers_given_ % buffer_count];
+    if (!buffer)
+        buffer = std::make_unique<Buffer>();
+    return *buffer;
+}
 
 DiskFiles::~DiskFiles()
 {
@@ -40,8 +63,6 @@ void DiskFiles::create(std::string_view name)
 {
     close();
     throw_if_failed();
-    if (!writer_.joinable())
-        start_writer();
     add_op(OpKind::create, name);
     open_ = true;
 }
@@ -114,8 +135,20 @@ std::string DiskFiles::discard()
 
 void DiskFiles::give_current()
 {
-    if (current().op_count == 0)
+    Buffer& buffer = current();
+    if (buffer.op_count == 0)
         return;
+    if (!writer_.joinable()) {
+        if (may_start_writer_ && (carried_out_first_ || writer_start_ == Writer::from_the_start)) {
+            start_writer();
+        } else {
+            carry_out(buffer);
+            carried_out_first_ = true;
+            buffer.used = 0;
+            buffer.op_count = 0;
+            return;
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         ++buffers_given_;
@@ -200,7 +233,7 @@ void DiskFiles::run_writer()
             work_.wait(lock, [&] { return buffers_done_ < buffers_given_ || stopping_; });
             if (buffers_done_ == buffers_given_)
                 return;
-            buffer = &buffers_[buffers_done_ % buffer_count];
+            buffer = buffers_[buffers_done_ % buffer_count].get();
         }
         carry_out(*buffer);
         {

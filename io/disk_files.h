@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,13 +18,17 @@ namespace cifsplit {
 
 // Files in one folder: the working directory, or one opened for the run.
 //
-// The thread that runs the rules does no file I/O here: it gathers each
-// create, line and close into one of four 64 KiB buffers, in order, and gives
-// a buffer to the writer thread when it is full and before every read of
-// input (`hand_over`). The writer carries the buffers out one at a time, in
-// the order given, so the files are created, written and closed in exactly
-// the order of the calls. When every buffer is with the writer, the next
-// hand-over waits for it: at most four buffers are in flight.
+// Each create, line and close is gathered into a 64 KiB buffer, in order, and
+// the buffer is carried out when it is full and before every read of input
+// (`hand_over`), so the files are created, written and closed in exactly the
+// order of the calls. The first buffer that holds anything is carried out
+// there and then, by the thread that runs the rules. After it, when more
+// input comes and the process may use more than one processor, a writer
+// thread starts, and from then on it carries the buffers out beside the
+// reading and the rules, one at a time, in the order given; there are four
+// buffers then, and when all are with the writer the next hand-over waits. So
+// a small file is written without a thread, and a large one with the file
+// system's work beside the rules.
 //
 // The writer stops at its first failure (a create, write or close that
 // fails): it carries out nothing after it, so no later file is created. The
@@ -36,9 +41,13 @@ namespace cifsplit {
 // soon on disk: a kill or a power cut then loses only the block being read.
 class DiskFiles final : public OutputFiles {
 public:
+    // When the writer thread starts: as said above, or at the first hand-over
+    // with work, whatever the processors (so that tests see it work).
+    enum class Writer { when_input_grows, from_the_start };
+
     // `folder` is a descriptor of the folder (AT_FDCWD for the working
     // directory), which the files do not own.
-    explicit DiskFiles(int folder);
+    explicit DiskFiles(int folder, Writer writer = Writer::when_input_grows);
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
@@ -80,7 +89,7 @@ private:
         std::array<char, buffer_size> bytes;
     };
 
-    Buffer& current() { return buffers_[buffers_given_ % buffer_count]; }
+    Buffer& current();
     void give_current();
     void make_room(std::size_t bytes, std::size_t ops);
     void add_op(OpKind kind, std::string_view bytes = {});
@@ -93,8 +102,11 @@ private:
     void carry_out(const Op& op, const Buffer& buffer);
 
     const int folder_;
+    const Writer writer_start_;
+    const bool may_start_writer_;  // more than one processor to run on
     // Used by the thread that runs the rules alone.
     bool open_ = false;
+    bool carried_out_first_ = false;  // the first buffer with work, done without the writer
 
     // Used by the writer alone while it works, read by the other thread only
     // once the writer has carried everything out (wait_until_done).
@@ -110,7 +122,7 @@ private:
     std::uint64_t buffers_done_ = 0;   // how many the writer carried out, under mutex_
     bool stopping_ = false;
     std::atomic<bool> failed_{false};
-    std::array<Buffer, buffer_count> buffers_;
+    std::array<std::unique_ptr<Buffer>, buffer_count> buffers_;  // made when first needed
     std::thread writer_;
 };
 

@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder made the working directory for one test.
-class DiskFilesTest : public ::testing::Test {
+// A fresh folder made the working directory for one test, and the files
+// written by the rules' thread at first, or by the writer thread from the start.
+class DiskFilesTest : public ::testing::TestWithParam<DiskFiles::Writer> {
 protected:
     void SetUp() override
     {
@@ -62,9 +63,9 @@ std::string failure_of(void (*action)(DiskFiles&), DiskFiles& files)
     return "";
 }
 
-TEST_F(DiskFilesTest, FilesHoldTheirLinesInOrder)
+TEST_P(DiskFilesTest, FilesHoldTheirLinesInOrder)
 {
-    DiskFiles files(AT_FDCWD);
+    DiskFiles files(AT_FDCWD, GetParam());
     files.write_line("before any file: discarded");
     files.create("1.cif");
     files.write_line("a");
@@ -79,9 +80,9 @@ TEST_F(DiskFilesTest, FilesHoldTheirLinesInOrder)
 }
 
 // The files a hand-over gives the writer reach the disk without a finish.
-TEST_F(DiskFilesTest, AHandOverHoldsNothingBack)
+TEST_P(DiskFilesTest, AHandOverHoldsNothingBack)
 {
-    DiskFiles files(AT_FDCWD);
+    DiskFiles files(AT_FDCWD, GetParam());
     for (int i = 1; i <= 50; ++i) {
         files.create(std::to_string(i) + ".cif");
         files.write_line("line");
@@ -97,10 +98,10 @@ TEST_F(DiskFilesTest, AHandOverHoldsNothingBack)
 
 // A taken name ends the writing: the files before stay whole, no later file
 // is made, and the first failure is the one every later call reports.
-TEST_F(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
+TEST_P(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
 {
     { std::ofstream("2.cif") << "taken"; }
-    DiskFiles files(AT_FDCWD);
+    DiskFiles files(AT_FDCWD, GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -113,9 +114,9 @@ TEST_F(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
     EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "one\n"}, {"2.cif", "taken"}}));
 }
 
-TEST_F(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
+TEST_P(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 {
-    DiskFiles files(AT_FDCWD);
+    DiskFiles files(AT_FDCWD, GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -126,9 +127,9 @@ TEST_F(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 }
 
 // A file that has taken the name since is not ours to remove.
-TEST_F(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
+TEST_P(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
 {
-    DiskFiles files(AT_FDCWD);
+    DiskFiles files(AT_FDCWD, GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.wait_for_writes();
@@ -137,6 +138,12 @@ TEST_F(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
     EXPECT_EQ(files.discard(), "");
     EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "someone else's"}, {"moved.cif", "one\n"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, DiskFilesTest,
+                         ::testing::Values(DiskFiles::Writer::when_input_grows, DiskFiles::Writer::from_the_start),
+                         [](const auto& info) {
+                             return info.param == DiskFiles::Writer::from_the_start ? "writer_thread" : "first_direct";
+                         });
 
 }  // namespace
 }  // namespace cifsplit
