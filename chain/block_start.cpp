@@ -58,7 +58,14 @@ void append_to_header(ChainState& state, const Line& line)
 {
     if (state.header_count == header_capacity)
         throw HeaderOverflow();
-    state.header_buffer[state.header_count++] = line;
+    if (state.header_count < state.header_buffer.size()) {
+        state.header_buffer[state.header_count] = line;
+    } else {
+        if (state.header_buffer.empty())
+            state.header_buffer.reserve(header_capacity);
+        state.header_buffer.push_back(line);
+    }
+    ++state.header_count;
 }
 
 void record_header_line(ChainState& state)

@@ -55,7 +55,10 @@ struct ChainState {
 
     bool header_recording = false;
     std::size_t header_count = 0;
-    std::array<Line, header_capacity> header_buffer;
+    // The recorded lines are its first `header_count`. It grows as lines are
+    // recorded, up to `header_capacity`, and its lines are reused afterwards:
+    // memory is touched only as far as a header reaches.
+    std::vector<Line> header_buffer;
 };
 
 }  // namespace cifsplit

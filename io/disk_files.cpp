@@ -43,7 +43,7 @@ DiskFiles::~DiskFiles()
 {
     try {
         close();
-        hand_over();
+        give_current(false);
     } catch (const RunError&) {
         // the writer has failed, and the run has its error already
     }
@@ -104,13 +104,13 @@ void DiskFiles::close()
 
 void DiskFiles::hand_over()
 {
-    give_current();
+    give_current(true);
     throw_if_failed();
 }
 
 void DiskFiles::wait_for_writes()
 {
-    give_current();
+    give_current(false);
     wait_until_done();
     throw_if_failed();
 }
@@ -128,18 +128,19 @@ std::string DiskFiles::discard()
         open_ = false;
         add_op(OpKind::discard);
     }
-    give_current();
+    give_current(false);
     wait_until_done();
     return was_open ? std::exchange(removed_name_, {}) : std::string();
 }
 
-void DiskFiles::give_current()
+void DiskFiles::give_current(bool more_to_come)
 {
     Buffer& buffer = current();
     if (buffer.op_count == 0)
         return;
     if (!writer_.joinable()) {
-        if (may_start_writer_ && (carried_out_first_ || writer_start_ == Writer::from_the_start)) {
+        // Once the run is ending, the writer is not worth starting.
+        if (more_to_come && may_start_writer_ && (carried_out_first_ || writer_start_ == Writer::from_the_start)) {
             start_writer();
         } else {
             carry_out(buffer);

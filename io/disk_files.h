@@ -90,7 +90,8 @@ private:
     };
 
     Buffer& current();
-    void give_current();
+    // `more_to_come`: more input may follow, so the writer may be worth starting.
+    void give_current(bool more_to_come);
     void make_room(std::size_t bytes, std::size_t ops);
     void add_op(OpKind kind, std::string_view bytes = {});
     void append(std::string_view bytes);
