@@ -50,7 +50,7 @@ done
 dict=$work/cif.dict
 {
   printf '"\\x0d\\x0a"\n"\\x0a"\n"\\x00"\n";"\n"#"\n"?"\n"    "\n'
-  grep -ho '"[^"]\{2,\}"' "$root"/rules/*.h "$root"/core/line.h "$root"/chain/*.h | sort -u
+  grep -ho '"[^"\\]\{2,\}"' "$root"/rules/*.h "$root"/core/line.h "$root"/chain/*.h | sort -u
 } > "$dict"
 
 fork=()

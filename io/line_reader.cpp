@@ -30,7 +30,7 @@ std::size_t skip_blanks(const char*& p, const char* end)
 
 // Copies up to 80 bytes in fixed-size pieces, overlapping at the end: a copy of
 // varying length would start a string instruction, which costs more than the line.
-void copy_short(char* to, const char* from, std::size_t n)
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n)
 {
     if (n >= 16) {
         for (std::size_t i = 0; i + 16 <= n; i += 16)
@@ -53,7 +53,8 @@ void copy_short(char* to, const char* from, std::size_t n)
 [[gnu::always_inline]] inline void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
 {
     char* out = line.data();
-    const std::size_t lead = moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
+    const std::size_t lead =
+        leading_blanks == 0 || moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
     const std::size_t n = std::min(rest.size(), line_width - lead);
     std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
     copy_short(out + lead, rest.data(), n);
@@ -125,8 +126,13 @@ bool LineReader::read(Line& line)
         return true;
     }
 
-    // A line that runs on into the next chunks: gathered whole, since what
-    // follows column 80 is written too.
+    return read_across_chunks(line);
+}
+
+// A line that runs on into the next chunks: gathered whole, since what
+// follows column 80 is written too. Apart, so that the usual case stays small.
+bool LineReader::read_across_chunks(Line& line)
+{
     spill_.clear();
     std::size_t lead = 0;
     bool ended_by_lf = false;

@@ -42,6 +42,7 @@ public:
 
 private:
     bool refill();
+    [[gnu::noinline]] bool read_across_chunks(Line& line);
     void note_line(Line& line);
 
     int fd_ = -1;
