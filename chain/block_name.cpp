@@ -5,18 +5,6 @@
 
 namespace cifsplit {
 
-namespace {
-
-std::string_view trim_blanks(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-}  // namespace
-
 BlockName::BlockName(std::int64_t number)
 {
     std::copy(block_keyword.begin(), block_keyword.end(), header_.begin());

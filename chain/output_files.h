@@ -7,14 +7,14 @@
 
 namespace cifsplit {
 
+// Lines written before the first file is created, or after one is closed,
+// have no file to go to: they are discarded.
 class OutputFiles : public LineSink {
 public:
     // Creates the named file new; a name that is taken in any way ends the run.
     virtual void create(std::string_view name) = 0;
     // Closes the current file, if one is open.
     virtual void close() = 0;
-    // Lines written before the first block have no file to go to: they are
-    // discarded.
 };
 
 }  // namespace cifsplit

@@ -156,6 +156,34 @@ constexpr SearchedTexts searched = [] {
 }();
 constexpr TextSearch text_search(searched.texts);
 
+// The steps a line meets are told once, before the first of them, so a step
+// that rewrites the line and passes it on must not make a searched text
+// appear: the cell-angle rule writes "90." into a line that begins with
+// "_cell_angle_", whose first column it leaves as it is. A text could appear
+// only where its characters agree with every written one they meet, at some
+// shift.
+constexpr bool could_appear_in(std::string_view written, std::string_view text)
+{
+    const auto w = static_cast<long>(written.size());
+    const auto t = static_cast<long>(text.size());
+    for (long shift = 1 - t; shift < w; ++shift) {
+        bool agrees = true;
+        for (long j = shift < 0 ? 0 : shift; j < w && j < shift + t; ++j)
+            agrees = agrees && written[static_cast<std::size_t>(j)] == text[static_cast<std::size_t>(j - shift)];
+        if (agrees)
+            return true;
+    }
+    return false;
+}
+constexpr bool right_angle_makes_no_searched_text()
+{
+    for (const std::string_view text : searched.texts)
+        if (could_appear_in(right_angle, text))
+            return false;
+    return true;
+}
+static_assert(right_angle_makes_no_searched_text());
+
 // The searching steps whose texts stand somewhere in the line.
 std::uint32_t steps_finding_texts(const Line& line)
 {

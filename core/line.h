@@ -20,6 +20,15 @@ inline constexpr char data_name_mark = '_';
 inline constexpr char comment_mark = '#';
 inline constexpr char text_field_delimiter = ';';
 
+// The text without the blanks around it.
+constexpr std::string_view trim_blanks(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 class Line {
 public:
     Line() { clear(); }
@@ -61,6 +70,8 @@ public:
     // The rules judge the 80 columns alone; a line written as read keeps this.
     std::string_view tail() const { return tail_; }
     void set_tail(std::string_view tail) { tail_.assign(tail); }
+    // Takes `bytes` as the tail, and leaves the old tail's storage in it.
+    void swap_tail(std::string& bytes) { tail_.swap(bytes); }
     void drop_tail()
     {
         if (!tail_.empty())

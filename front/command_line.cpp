@@ -25,13 +25,34 @@ const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// The option as the user wrote it, for a report.
-std::string written_option(char** argv, int index, int short_option)
+// Why getopt_long refused an option, in the words of a report.
+std::string refusal(char** argv, int index, int short_option, bool missing_value)
 {
     const std::string_view written = argv[index - 1];
-    if (written.starts_with("--"))
-        return std::string(written.substr(0, written.find('=')));
-    return std::string("-") + static_cast<char>(short_option);
+    if (!written.starts_with("--")) {
+        const std::string name = std::string("-") + static_cast<char>(short_option);
+        return missing_value ? "option '" + name + "' needs a value" : "unknown option '" + name + "'";
+    }
+    const std::string_view name = written.substr(2, written.find('=') - 2);
+    const std::string shown = "--" + std::string(name);
+    if (missing_value)
+        return "option '" + shown + "' needs a value";
+    int matches = 0;
+    const option* match = nullptr;
+    for (const option* o = long_options; o->name; ++o)
+        if (std::string_view(o->name).starts_with(name)) {
+            ++matches;
+            match = o;
+            if (o->name == name) {
+                matches = 1;
+                break;
+            }
+        }
+    if (matches > 1)
+        return "option '" + shown + "' is ambiguous";
+    if (matches == 1 && match->has_arg == no_argument && written.find('=') != std::string_view::npos)
+        return "option '--" + std::string(match->name) + "' takes no value";
+    return "unknown option '" + shown + "'";
 }
 
 std::int32_t first_number(const char* text)
@@ -80,9 +101,9 @@ CommandLine parse_command_line(int argc, char** argv)
             command.action = CommandLine::Action::version;
             return command;
         case ':':
-            throw UsageError("option '" + written_option(argv, optind, optopt) + "' needs a value");
+            throw UsageError(refusal(argv, optind, optopt, true));
         default:
-            throw UsageError("unknown option '" + written_option(argv, optind, optopt) + "'");
+            throw UsageError(refusal(argv, optind, optopt, false));
         }
     }
     if (optind == argc)

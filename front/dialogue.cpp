@@ -29,14 +29,6 @@ std::string read_answer(std::FILE* in)
     return answer;
 }
 
-std::string_view trim_blanks(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 bool asks_to_stop(std::string_view answer)
 {
     const std::size_t last = answer.find_last_not_of(' ');

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,10 +98,14 @@ int run_command_line(int argc, char** argv)
     SplitSettings& settings = command.settings;
     int folder = -1;
     if (command.directory) {
-        folder = ::open(command.directory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // O_PATH: a folder that can be written and searched will do, read or not.
+        folder = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             return usage_error(UsageError(io_error("use the folder", *command.directory, errno).what()));
         settings.directory = folder;
+        settings.shown_directory = *command.directory;
+        if (!settings.shown_directory.ends_with('/'))
+            settings.shown_directory += '/';
     }
     for (const std::string& text : command.insert_lines)
         settings.insert_lines.emplace_back(text);
@@ -131,6 +136,12 @@ int run_program(int argc, char** argv)
     try {
         return argc <= 1 ? run_dialogue_and_split() : run_command_line(argc, argv);
     } catch (const RunError& error) {
+        report(stderr, error.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        report(stderr, "out of memory");
+        return 1;
+    } catch (const std::exception& error) {
         report(stderr, error.what());
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <system_error>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@ bool more_than_one_processor()
 
 }  // namespace
 
-DiskFiles::DiskFiles(int folder, Writer writer)
-    : folder_(folder), writer_start_(writer),
+DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer)
+    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer),
       may_start_writer_(writer == Writer::from_the_start || more_than_one_processor())
 {
 }
@@ -140,9 +141,8 @@ void DiskFiles::give_current(bool more_to_come)
         return;
     if (!writer_.joinable()) {
         // Once the run is ending, the writer is not worth starting.
-        if (more_to_come && may_start_writer_ && (carried_out_first_ || writer_start_ == Writer::from_the_start)) {
-            start_writer();
-        } else {
+        const bool wanted = writer_start_ == Writer::from_the_start || (more_to_come && carried_out_first_);
+        if (!(wanted && may_start_writer_ && start_writer())) {
             carry_out(buffer);
             carried_out_first_ = true;
             buffer.used = 0;
@@ -212,7 +212,7 @@ void DiskFiles::wait_until_done()
     done_.wait(lock, [&] { return buffers_done_ == buffers_given_; });
 }
 
-void DiskFiles::start_writer()
+bool DiskFiles::start_writer()
 {
     // Interrupts are for the thread that reads: it decides when to stop.
     sigset_t interrupts, before;
@@ -221,8 +221,13 @@ void DiskFiles::start_writer()
     sigaddset(&interrupts, SIGTERM);
     sigaddset(&interrupts, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &interrupts, &before);
-    writer_ = std::thread(&DiskFiles::run_writer, this);
+    try {
+        writer_ = std::thread(&DiskFiles::run_writer, this);
+    } catch (const std::system_error&) {
+        may_start_writer_ = false;  // the rules' thread writes on alone
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return writer_.joinable();
 }
 
 void DiskFiles::run_writer()
@@ -271,7 +276,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         // O_EXCL: an existing file, directory or link of that name is never touched.
         fd_ = ::openat(folder_, fd_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
-            throw io_error("create", fd_name_, errno);
+            throw io_error("create", shown_folder_ + fd_name_, errno);
+        ++files_created_;
         return;
     case OpKind::write:
         for (std::size_t left = op.end - op.begin; left > 0;) {
@@ -279,7 +285,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             if (put < 0) {
                 if (errno == EINTR)
                     continue;
-                throw io_error("write", fd_name_, errno);
+                throw io_error("write", shown_folder_ + fd_name_, errno);
             }
             bytes += put;
             left -= static_cast<std::size_t>(put);
@@ -289,7 +295,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            throw io_error("close", fd_name_, errno);
+            throw io_error("close", shown_folder_ + fd_name_, errno);
         return;
     }
     case OpKind::discard: {
@@ -301,7 +307,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         ::close(fd_);
         fd_ = -1;
         if (ours && ::unlinkat(folder_, fd_name_.c_str(), 0) == 0)
-            removed_name_ = fd_name_;
+            removed_name_ = shown_folder_ + fd_name_;
         return;
     }
     }

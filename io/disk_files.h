@@ -41,13 +41,16 @@ namespace cifsplit {
 // soon on disk: a kill or a power cut then loses only the block being read.
 class DiskFiles final : public OutputFiles {
 public:
-    // When the writer thread starts: as said above, or at the first hand-over
-    // with work, whatever the processors (so that tests see it work).
+    // When the writer thread starts: as said above, or at the first buffer
+    // with work, whatever the processors (so that tests see it work). A
+    // thread that cannot be started (a process limit) is no error: the
+    // buffers are then carried out by the rules' thread.
     enum class Writer { when_input_grows, from_the_start };
 
     // `folder` is a descriptor of the folder (AT_FDCWD for the working
-    // directory), which the files do not own.
-    explicit DiskFiles(int folder, Writer writer = Writer::when_input_grows);
+    // directory), which the files do not own; `shown_folder` goes before
+    // the file names in reports ("" or "DIR/").
+    explicit DiskFiles(int folder, std::string shown_folder = {}, Writer writer = Writer::when_input_grows);
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
@@ -70,6 +73,10 @@ public:
     // that could not be finished. Returns its name, or "" when none was removed
     // (none was open, or the name now belongs to a file this run did not make).
     std::string discard();
+
+    // How many files were created, once the writer is done (after
+    // wait_for_writes, finish or discard, or their failure).
+    std::size_t files_created() const { return files_created_; }
 
 private:
     static constexpr std::size_t buffer_size = 64 * 1024;
@@ -97,14 +104,15 @@ private:
     void append(std::string_view bytes);
     void throw_if_failed();
     void wait_until_done();
-    void start_writer();
+    bool start_writer();
     void run_writer();
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
 
     const int folder_;
+    const std::string shown_folder_;
     const Writer writer_start_;
-    const bool may_start_writer_;  // more than one processor to run on
+    bool may_start_writer_;  // more than one processor to run on, and a thread to be had
     // Used by the thread that runs the rules alone.
     bool open_ = false;
     bool carried_out_first_ = false;  // the first buffer with work, done without the writer
@@ -114,6 +122,7 @@ private:
     int fd_ = -1;
     std::string fd_name_;
     std::string removed_name_;
+    std::size_t files_created_ = 0;
     std::string failure_;
 
     std::mutex mutex_;

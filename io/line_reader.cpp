@@ -48,9 +48,12 @@ std::size_t skip_blanks(const char*& p, const char* end)
     }
 }
 
-// One record from a line's leading-blank count and the bytes after them.
-// Inline: it runs for every line, and the call cost more than a short one.
-[[gnu::always_inline]] inline void make_record(Line& line, std::size_t leading_blanks, std::string_view rest)
+// One record from a line's leading-blank count and the bytes after them;
+// returns what follows column 80, up to the last non-blank character, for the
+// caller to keep as the line's tail. Inline: it runs for every line, and the
+// call cost more than a short one.
+[[gnu::always_inline]] inline std::string_view make_record(Line& line, std::size_t leading_blanks,
+                                                           std::string_view rest)
 {
     char* out = line.data();
     const std::size_t lead =
@@ -65,15 +68,11 @@ std::size_t skip_blanks(const char*& p, const char* end)
         end = 0;  // nothing but blanks
     line.set_trimmed_length(end);
 
-    // Past column 80, up to the last non-blank character. A blank record is a
-    // blank line whatever follows it, and has no tail.
+    // A blank record is a blank line whatever follows it, and has no tail.
     std::size_t tail_end = rest.size();
     while (tail_end > n && rest[tail_end - 1] == ' ')
         --tail_end;
-    if (tail_end == n || end == 0)
-        line.drop_tail();
-    else
-        line.set_tail({rest.data() + n, tail_end - n});
+    return end == 0 ? std::string_view() : std::string_view(rest.data() + n, tail_end - n);
 }
 
 }  // namespace
@@ -121,7 +120,11 @@ bool LineReader::read(Line& line)
         const std::size_t lead = skip_blanks(p, stop);
         if (stop > p && stop[-1] == '\r')
             --stop;
-        make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+        const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+        if (tail.empty())
+            line.drop_tail();
+        else
+            line.set_tail(tail);
         note_line(line);
         return true;
     }
@@ -150,7 +153,16 @@ bool LineReader::read_across_chunks(Line& line)
         ended_ = true;
     else if (!spill_.empty() && spill_.back() == '\r')
         spill_.pop_back();
-    make_record(line, lead, spill_);
+    // The tail takes the gathered bytes themselves: a long line is held once.
+    const std::string_view tail = make_record(line, lead, spill_);
+    if (tail.empty()) {
+        line.drop_tail();
+    } else {
+        const auto begin = static_cast<std::size_t>(tail.data() - spill_.data());
+        spill_.resize(begin + tail.size());
+        spill_.erase(0, begin);
+        line.swap_tail(spill_);
+    }
     note_line(line);
     return true;
 }

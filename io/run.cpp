@@ -34,14 +34,16 @@ public:
         entries_.push_back({std::string(file), line_number, std::string(data_name)});
     }
 
-    // One line a file, except the one that was removed.
-    void print(std::FILE* out, std::string_view removed) const
+    // One line a file, for the first `created` files, except the one that
+    // was removed; `folder` goes before the names.
+    void print(std::FILE* out, std::size_t created, std::string_view folder, std::string_view removed) const
     {
-        for (std::size_t i = 0; i < entries_.size();) {
-            const std::string& file = entries_[i].file;
-            std::string line = file;
+        std::size_t files = 0;
+        for (std::size_t i = 0; i < entries_.size() && files < created; ++files) {
+            const std::string name = std::string(folder) + entries_[i].file;
+            std::string line = name;
             std::string_view separator = ": ";
-            for (; i < entries_.size() && entries_[i].file == file; ++i) {
+            for (const std::string& file = entries_[i].file; i < entries_.size() && entries_[i].file == file; ++i) {
                 line += separator;
                 line += "line ";
                 line += std::to_string(entries_[i].line_number);
@@ -49,7 +51,7 @@ public:
                 line += entries_[i].data_name;
                 separator = ", ";
             }
-            if (file != removed)
+            if (name != removed)
                 std::fprintf(out, "%s\n", line.c_str());
         }
         std::fflush(out);
@@ -97,14 +99,20 @@ int open_input(const std::string& name)
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
 {
     watch_interrupts();
-    const auto files = std::make_unique<DiskFiles>(settings.directory);
+    const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory);
     // Every finished block goes to the writer before the input can keep us waiting.
     input.before_each_read([&files] { files->hand_over(); });
+    // The reader may outlive the files: it forgets them on the way out.
+    struct Forget {
+        LineReader& input;
+        ~Forget() { input.before_each_read(nullptr); }
+    } forget{input};
     BlockReport blocks;
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
+    // Of the files this run created: not one that was refused, nor any after it.
     const auto report_blocks = [&](std::string_view removed) {
         if (settings.verbose)
-            blocks.print(errors, removed);
+            blocks.print(errors, files->files_created(), settings.shown_directory, removed);
     };
     try {
         try {

@@ -15,6 +15,7 @@ namespace cifsplit {
 
 struct SplitSettings : ChainSettings {
     int directory = AT_FDCWD;  // where the files go
+    std::string shown_directory;  // before their names in reports: "" or "DIR/"
     // Reports, when the run ends, the blocks that went into each file.
     bool verbose = false;
 };

@@ -34,12 +34,6 @@ bool holds_value_search(const Line& line)
 
 }  // namespace
 
-Outcome item_suppression_rule(Line& line, LineSource& reader)
-{
-    const Outcome outcome = suppressed_name_rule(line, reader);
-    return outcome != Outcome::passed_on ? outcome : value_search_rule(line);
-}
-
 Outcome suppressed_name_rule(Line& line, LineSource& reader)
 {
     if (first_prefix(line, suppressed_prefixes, prefix_index) == suppressed_prefixes.size())

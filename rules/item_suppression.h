@@ -90,12 +90,10 @@ inline constexpr std::array<ValueSearch, 3> value_searches{{
     {"Fc^*^", 2, 7},
 }};
 
-// A removed data name that stands alone takes its value along (item_values.h).
-Outcome item_suppression_rule(Line& line, LineSource& reader);
-
-// The rule's two tests apart, in its order, so that the chain can leave out
-// each one where it cannot match: the names, at the line's start, then the
-// value searches, anywhere near it.
+// The rule is two steps of the chain, in this order, so that the chain can
+// leave out each one where it cannot match: the names at the line's start (a
+// removed name alone on its line takes its value along, item_values.h), then
+// the value searches near it.
 Outcome suppressed_name_rule(Line& line, LineSource& reader);
 Outcome value_search_rule(const Line& line);
 

@@ -13,7 +13,7 @@ namespace cifsplit {
 
 // Lines that begin with one of these are no value: the next item, loop or block.
 inline constexpr std::array<std::string_view, 6> non_value_starts{
-    "_", "loop_", "data_", "save_", "global_", "stop_",
+    std::string_view(&data_name_mark, 1), loop_keyword, block_keyword, "save_", "global_", "stop_",
 };
 
 // A data name alone on its line, and not one of a loop's header names (whose

@@ -49,9 +49,10 @@ def as_options(stdin):
     inserted = answers[3:3 + max(count, 0)]
     if len(inserted) < max(count, 0):
         return None  # the console ends inside the dialogue
-    options = ["--first=%d" % first]
-    options += ["--insert=" + line.decode("latin-1") for line in inserted]
-    return options + ["--", name.strip(" ") + ".cif"], len(inserted)
+    # Bytes, as typed: the arguments reach the program unchanged.
+    options = [b"--first=%d" % first]
+    options += [b"--insert=" + line for line in inserted]
+    return options + [b"--", name.strip(" ").encode("latin-1") + b".cif"], len(inserted)
 
 
 def run(program, case, arguments, stdin):
@@ -60,7 +61,7 @@ def run(program, case, arguments, stdin):
         files = os.path.join(case, "files")
         if os.path.isdir(files):
             shutil.copytree(files, folder, dirs_exist_ok=True)
-        proc = subprocess.run([program] + arguments, cwd=folder, input=stdin,
+        proc = subprocess.run([os.fsencode(program)] + arguments, cwd=folder, input=stdin,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
         tree = {}
         for root, _, names in os.walk(folder):
@@ -102,7 +103,7 @@ def main():
             differences.append("standard output %r, the dialogue's %r" % (c_out, d_out))
         if differences:
             failed += 1
-            print("%s (%s): %s" % (name, " ".join(options), "; ".join(differences)))
+            print("%s (%s): %s" % (name, b" ".join(options).decode("latin-1"), "; ".join(differences)))
     print("%d cases said as options, %d differ" % (compared, failed))
     return 1 if failed or compared == 0 else 0
 

@@ -62,6 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum 'C'\n"},
                  {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum 'D'\n"}},
                 "1.cif: line 1 data_pub, line 3 data_x\n2.cif: line 6 data_y\n"),
+        // Reports name the files with their folder; only the files made are listed.
+        [] {
+            RunCase c = command("verbose_into_a_folder_with_a_taken_name", {"-v", "-C", "out", "multi.cif"},
+                                {{"multi.cif", two_blocks}, {"out/2.cif", "mine\n"}},
+                                {{"out/1.cif", "data_      1\n" + body}},
+                                "out/1.cif: line 1 data_x\ncifsplit: cannot create 'out/2.cif': File exists\n");
+            c.status = 1;
+            return c;
+        }(),
         command("a_long_name_in_another_folder", {"in/" + std::string(40, 'n') + ".cif"},
                 {{"in/" + std::string(40, 'n') + ".cif", one_block}}, {{"1.cif", "data_      1\n" + body}})),
     case_name);
@@ -98,6 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                       usage_error("an_unknown_long_option", {"--bogus=1", "multi.cif"}, "unknown option '--bogus'"),
                       usage_error("a_missing_value", {"multi.cif", "-n"}, "option '-n' needs a value"),
                       usage_error("a_missing_long_value", {"multi.cif", "--first"}, "option '--first' needs a value"),
+                      usage_error("a_value_for_a_switch", {"--plain-header=3", "multi.cif"},
+                                  "option '--plain-header' takes no value"),
+                      usage_error("an_ambiguous_option", {"--ver", "multi.cif"}, "option '--ver' is ambiguous"),
                       usage_error("no_number", {"-n", "1x", "multi.cif"}, "the answer '1x' is not a whole number"),
                       usage_error("a_number_out_of_range", {"-n", "99999999999", "multi.cif"},
                                   "the answer '99999999999' is out of range"),

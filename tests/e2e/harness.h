@@ -26,6 +26,8 @@ struct RunResult {
 struct RunOptions {
     // Runs under a file-size limit (bytes); 0 for none.
     long long file_size_limit = 0;
+    // Runs under a limit of its address space (bytes); 0 for none.
+    long long address_space_limit = 0;
     // Runs in this existing folder, left in place afterwards (say a small file
     // system mounted for the test); empty for a fresh temporary folder.
     std::filesystem::path folder;

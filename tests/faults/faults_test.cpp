@@ -536,6 +536,27 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // ---------------------------------------------------------------------------
+// Too little memory for a second thread: the files are written without one.
+
+TEST(Limits, NoRoomForTheWriterThread)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // Enough blocks for the writer to be wanted; 8 MB of address space leaves
+    // none for a thread's stack.
+    const Blocks b = blocks(std::vector<std::size_t>(3000, 3));
+    RunCase c{.name = "no_thread", .before = {{"multi.cif", b.input}}};
+    for (std::size_t i = 0; i < b.files.size(); ++i)
+        c.created[file_name(i)] = b.files[i];
+    c.options.address_space_limit = 8'000'000;
+    c.options.arguments = {"multi.cif"};
+    c.answers = "";
+    c.out = "";
+    expect_run(c);
+}
+
+// ---------------------------------------------------------------------------
 // A run stopped by a signal part way through a large input.
 
 class Interrupted : public ::testing::TestWithParam<int> {};

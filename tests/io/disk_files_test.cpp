@@ -65,7 +65,7 @@ std::string failure_of(void (*action)(DiskFiles&), DiskFiles& files)
 
 TEST_P(DiskFilesTest, FilesHoldTheirLinesInOrder)
 {
-    DiskFiles files(AT_FDCWD, GetParam());
+    DiskFiles files(AT_FDCWD, "", GetParam());
     files.write_line("before any file: discarded");
     files.create("1.cif");
     files.write_line("a");
@@ -82,7 +82,7 @@ TEST_P(DiskFilesTest, FilesHoldTheirLinesInOrder)
 // The files a hand-over gives the writer reach the disk without a finish.
 TEST_P(DiskFilesTest, AHandOverHoldsNothingBack)
 {
-    DiskFiles files(AT_FDCWD, GetParam());
+    DiskFiles files(AT_FDCWD, "", GetParam());
     for (int i = 1; i <= 50; ++i) {
         files.create(std::to_string(i) + ".cif");
         files.write_line("line");
@@ -101,7 +101,7 @@ TEST_P(DiskFilesTest, AHandOverHoldsNothingBack)
 TEST_P(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
 {
     { std::ofstream("2.cif") << "taken"; }
-    DiskFiles files(AT_FDCWD, GetParam());
+    DiskFiles files(AT_FDCWD, "", GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -116,7 +116,7 @@ TEST_P(DiskFilesTest, TheFirstFailureStopsEverythingAfterIt)
 
 TEST_P(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 {
-    DiskFiles files(AT_FDCWD, GetParam());
+    DiskFiles files(AT_FDCWD, "", GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.create("2.cif");
@@ -129,7 +129,7 @@ TEST_P(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
 // A file that has taken the name since is not ours to remove.
 TEST_P(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
 {
-    DiskFiles files(AT_FDCWD, GetParam());
+    DiskFiles files(AT_FDCWD, "", GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.wait_for_writes();

@@ -96,7 +96,11 @@ void expect_drop(const std::string& input, bool dropped)
     SCOPED_TRACE("'" + input + "'");
     LineReader nothing_after(std::string_view(), "test.cif");
     Line line(input);
-    EXPECT_EQ(item_suppression_rule(line, nothing_after), dropped ? Outcome::read_next_line : Outcome::passed_on);
+    // The rule's two steps, as the chain runs them.
+    Outcome outcome = suppressed_name_rule(line, nothing_after);
+    if (outcome == Outcome::passed_on)
+        outcome = value_search_rule(line);
+    EXPECT_EQ(outcome, dropped ? Outcome::read_next_line : Outcome::passed_on);
 }
 
 // The near misses of every prefix that no other prefix catches.

@@ -78,7 +78,7 @@ TEST(DropItemValue, EndOfInputInsideTheFieldIsAnError)
 
 // The suppression list's lone names take their values; others, and the value
 // searches, read nothing.
-TEST(ItemSuppressionRule, ALoneNameTakesItsValue)
+TEST(SuppressedNameRule, ALoneNameTakesItsValue)
 {
     const struct {
         std::string input;  // the line that reaches the rule is the last name here
@@ -98,7 +98,7 @@ TEST(ItemSuppressionRule, ALoneNameTakesItsValue)
         do
             reader.read(line);
         while (!line.begins_with("_computing_x"));
-        EXPECT_EQ(item_suppression_rule(line, reader), c.outcome);
+        EXPECT_EQ(suppressed_name_rule(line, reader), c.outcome);
         Line next;
         reader.read(next);
         EXPECT_EQ(next.text(), c.next);
