@@ -15,24 +15,29 @@ if(CMAKE_STRIP)
     endif()")
 endif()
 
-# Debian installs manual pages compressed; -n keeps the time stamp out, so the
-# package is the same from build to build.
-set(cifsplit_man_page ${PROJECT_SOURCE_DIR}/man/cifsplit.1)
+# Debian installs manual pages and changelogs compressed; -n keeps the time
+# stamp out, so the package is the same from build to build. Installed as
+# they are where there is no gzip.
 find_program(CIFSPLIT_GZIP gzip)
-if(CIFSPLIT_GZIP)
-  set(cifsplit_man_copy ${PROJECT_BINARY_DIR}/man/cifsplit.1)
-  add_custom_command(
-    OUTPUT ${cifsplit_man_copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${cifsplit_man_page} ${cifsplit_man_copy}
-    COMMAND ${CIFSPLIT_GZIP} -9 -n -f ${cifsplit_man_copy}
-    DEPENDS ${cifsplit_man_page}
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(cifsplit_man_page ALL DEPENDS ${cifsplit_man_copy}.gz)
-  install(FILES ${cifsplit_man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${cifsplit_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+function(cifsplit_install_compressed source copy destination what)
+  if(CIFSPLIT_GZIP)
+    add_custom_command(
+      OUTPUT ${copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+      COMMAND ${CIFSPLIT_GZIP} -9 -n -f ${copy}
+      DEPENDS ${source}
+      COMMENT "Compressing the ${what}"
+      VERBATIM)
+    string(MAKE_C_IDENTIFIER "cifsplit_${what}" target)
+    add_custom_target(${target} ALL DEPENDS ${copy}.gz)
+    install(FILES ${copy}.gz DESTINATION ${destination})
+  else()
+    install(FILES ${source} DESTINATION ${destination})
+  endif()
+endfunction()
+
+cifsplit_install_compressed(${PROJECT_SOURCE_DIR}/man/cifsplit.1 ${PROJECT_BINARY_DIR}/man/cifsplit.1
+                            ${CMAKE_INSTALL_MANDIR}/man1 "manual page")
 
 # The Debian copyright file, in the machine-readable format, made from LICENSE so
 # that the two cannot drift apart.
@@ -64,22 +69,9 @@ ${cifsplit_license_body}
 install(FILES ${cifsplit_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian wants the changelog of a package whose version has no Debian revision
-# as changelog.gz, in its own changelog format, compressed as the manual page.
-set(cifsplit_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
-if(CIFSPLIT_GZIP)
-  set(cifsplit_changelog_copy ${PROJECT_BINARY_DIR}/packaging/changelog)
-  add_custom_command(
-    OUTPUT ${cifsplit_changelog_copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${cifsplit_changelog} ${cifsplit_changelog_copy}
-    COMMAND ${CIFSPLIT_GZIP} -9 -n -f ${cifsplit_changelog_copy}
-    DEPENDS ${cifsplit_changelog}
-    COMMENT "Compressing the changelog"
-    VERBATIM)
-  add_custom_target(cifsplit_changelog ALL DEPENDS ${cifsplit_changelog_copy}.gz)
-  install(FILES ${cifsplit_changelog_copy}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-else()
-  install(FILES ${cifsplit_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-endif()
+# as changelog.gz, in its own changelog format.
+cifsplit_install_compressed(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog
+                            ${CMAKE_INSTALL_DOCDIR} "changelog")
 
 set(CPACK_PACKAGE_NAME cifsplit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -20,6 +20,24 @@ inline constexpr char data_name_mark = '_';
 inline constexpr char comment_mark = '#';
 inline constexpr char text_field_delimiter = ';';
 
+// Whether `text` stands at `at`, eight bytes at a time: inline, because the
+// texts the rules compare are short, and a call to memcmp costs more.
+inline bool stands_at(const char* at, std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t here, there;
+        std::memcpy(&here, at + i, 8);
+        std::memcpy(&there, text.data() + i, 8);
+        if (here != there)
+            return false;
+    }
+    for (; i < text.size(); ++i)
+        if (at[i] != text[i])
+            return false;
+    return true;
+}
+
 // The text without the blanks around it.
 constexpr std::string_view trim_blanks(std::string_view text)
 {
@@ -80,22 +98,8 @@ public:
 
     bool begins_with(std::string_view prefix) const
     {
-        // Most lines fail on the first byte. The rest is compared eight bytes
-        // at a time, inline: the prefixes are short, and a call costs more.
-        if (text_[0] != prefix[0])
-            return false;
-        std::size_t i = 0;
-        for (; i + 8 <= prefix.size(); i += 8) {
-            std::uint64_t ours, theirs;
-            std::memcpy(&ours, text_.data() + i, 8);
-            std::memcpy(&theirs, prefix.data() + i, 8);
-            if (ours != theirs)
-                return false;
-        }
-        for (; i < prefix.size(); ++i)
-            if (text_[i] != prefix[i])
-                return false;
-        return true;
+        // Most lines fail on the first byte.
+        return text_[0] == prefix[0] && stands_at(text_.data(), prefix);
     }
 
     // Whether the line is one of a loop's header names: it is a data name, and

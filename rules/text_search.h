@@ -17,24 +17,6 @@ namespace cifsplit {
 
 constexpr std::string_view text_of(std::string_view text) { return text; }
 
-// Whether `text` stands at `at`, eight bytes at a time; inline, because the
-// entries are short and a call to memcmp costs more than the comparison.
-inline bool stands_at(const char* at, std::string_view text)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t line_word, text_word;
-        std::memcpy(&line_word, at + i, 8);
-        std::memcpy(&text_word, text.data() + i, 8);
-        if (line_word != text_word)
-            return false;
-    }
-    for (; i < text.size(); ++i)
-        if (at[i] != text[i])
-            return false;
-    return true;
-}
-
 // For each byte, the entries (one bit each, in table order) that have it first / second.
 struct PairIndex {
     std::array<std::uint64_t, 256> first{};

@@ -62,16 +62,25 @@ TEST(LineReader, CutsAndTrimsRecords)
     }
 }
 
-// Lines that cross the reader's 64 KiB chunks, read through a pipe.
+// A file that holds `bytes`, read from its start; closed by the caller.
+std::FILE* file_of(const std::string& bytes)
+{
+    std::FILE* file = std::tmpfile();
+    if (file) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fflush(file);
+        std::rewind(file);
+    }
+    return file;
+}
+
+// Lines that cross the reader's 64 KiB chunks, read through a descriptor.
 TEST(LineReader, LinesAcrossChunksFromADescriptor)
 {
     const std::string long_line = blanks(70000) + "_name" + std::string(70000, 'v');
     const std::string input = long_line + "\r\n" + std::string(65530, 'w') + "abc\r\nlast";
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = file_of(input);
     ASSERT_NE(file, nullptr);
-    std::fwrite(input.data(), 1, input.size(), file);
-    std::fflush(file);
-    std::rewind(file);
 
     LineReader reader(fileno(file), "test.cif");
     const std::vector<std::string> got = records(reader);
@@ -150,12 +159,8 @@ TEST(LineReader, KeepsWhatFollowsColumnEighty)
 TEST(LineReader, KeepsALineAcrossChunksWhole)
 {
     const std::string ten_mb(10'000'000, 'v');
-    const std::string input = "  _name" + ten_mb + "  \r\nnext";
-    std::FILE* file = std::tmpfile();
+    std::FILE* file = file_of("  _name" + ten_mb + "  \r\nnext");
     ASSERT_NE(file, nullptr);
-    std::fwrite(input.data(), 1, input.size(), file);
-    std::fflush(file);
-    std::rewind(file);
     LineReader reader(fileno(file), "test.cif");
     Line line;
     ASSERT_TRUE(reader.read(line));
