@@ -386,8 +386,43 @@ def check_file(name, source_bytes, program, checker, unreadable_seen, counts):
                 checker.expect(header and leading_items(out, len(header)) == header, where,
                                "does not start with the publication header before it")
                 counts["carried"] += 1
+        check_plain_headers(name, program, folder, outputs, unreadable_seen, checker, counts)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def check_plain_headers(name, program, folder, outputs, unreadable_seen, checker, counts):
+    """The same file split from the command line with --plain-header: the same
+    files, each but its first line, which gemmi takes as the block's name as
+    it stands."""
+    plain = os.path.join(folder, "plain")
+    os.mkdir(plain)
+    proc = subprocess.run([program, "--plain-header", "-C", plain, os.path.join(folder, "in.cif")],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    checker.expect(proc.returncode == 0 and not proc.stderr and not proc.stdout, name,
+                   "--plain-header: exit %d, stderr %r" % (proc.returncode, proc.stderr[:200]))
+    checker.expect(sorted(os.listdir(plain)) == outputs, name, "--plain-header makes other files")
+    for output in outputs:
+        number = int(output[:-len(".cif")])
+        with open(os.path.join(folder, output), "rb") as f:
+            fixed = f.read().decode("latin-1")
+        path = os.path.join(plain, output)
+        if not os.path.exists(path):
+            continue
+        with open(path, "rb") as f:
+            raw = f.read().decode("latin-1")
+        where = "%s output %d with --plain-header" % (name, number)
+        first, _, rest = raw.partition("\n")
+        checker.expect(first == "data_%d" % number and rest == fixed.partition("\n")[2], where,
+                       "differs from the fixed-header file but for its first line")
+        if (name, number) in unreadable_seen:
+            continue
+        try:
+            block = checker.gemmi.cif.read_string(raw).sole_block()
+            checker.expect(block.name == str(number), where, "block name %r" % block.name)
+            counts["plain"] += 1
+        except Exception as e:  # noqa: BLE001
+            checker.expect(False, where, "gemmi cannot read it: %s" % e)
 
 
 def main():
@@ -402,7 +437,7 @@ def main():
         return SKIP
 
     checker = Checker(gemmi)
-    counts = {"files": 0, "outputs": 0, "read": 0, "carried": 0}
+    counts = {"files": 0, "outputs": 0, "read": 0, "carried": 0, "plain": 0}
     unreadable_seen = set()
     inputs = [(name, os.path.join(corpus, name)) for name in sorted(os.listdir(corpus))
               if name.endswith(".cif")]
@@ -412,7 +447,7 @@ def main():
     for key in sorted(set(UNREADABLE) - unreadable_seen):
         checker.expect(False, "%s output %d" % key, "listed as unreadable but not produced")
 
-    fixture_counts = {"files": 0, "outputs": 0, "read": 0, "carried": 0}
+    fixture_counts = {"files": 0, "outputs": 0, "read": 0, "carried": 0, "plain": 0}
     check_file("made-up fixture", FIXTURE.encode(), program, checker, set(), fixture_counts)
     checker.expect(fixture_counts["read"] == 2 and fixture_counts["carried"] == 1,
                    "made-up fixture", "expected 2 readable outputs, 1 with a carried header")
@@ -420,9 +455,9 @@ def main():
     for failure in checker.failures:
         print("FAILED: " + failure)
     print("%d corpus files, %d outputs, %d read by gemmi, %d unreadable as listed, "
-          "%d carry a header; %d facts checked" %
+          "%d carry a header, %d read as they stand with --plain-header; %d facts checked" %
           (counts["files"], counts["outputs"], counts["read"], len(unreadable_seen),
-           counts["carried"], checker.facts))
+           counts["carried"], counts["plain"], checker.facts))
     return 1 if checker.failures else 0
 
 
