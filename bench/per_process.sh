@@ -11,16 +11,7 @@
 # CIFSPLIT_CORPUS_DIR. Works in BUILD_DIR/spawn, removed afterwards.
 set -euo pipefail
 
-cli=0
-pin=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --cli) cli=1 ;;
-    --pin) pin=(taskset -c "$2"); shift ;;
-    *) break ;;
-  esac
-  shift
-done
+source "$(dirname "$0")/spawn_options.sh"
 [ $# -ge 1 ] || { sed -n 2,11p "$0"; exit 2; }
 build=$(cd "$1" && pwd)
 name=${2:-Carbo_clean.cif}

@@ -21,28 +21,16 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tool.h"
+
+const char *const tool_name = "replay";
+
 enum { chunk_size = 64 * 1024 };
 
 static void fail(const char *what, const char *name)
 {
     fprintf(stderr, "replay: cannot %s '%s': %s\n", what, name, strerror(errno));
     exit(1);
-}
-
-static void *checked(void *p)
-{
-    if (!p) {
-        fputs("replay: out of memory\n", stderr);
-        exit(1);
-    }
-    return p;
-}
-
-static double now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 static int by_number(const void *a, const void *b)

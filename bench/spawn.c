@@ -32,6 +32,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tool.h"
+
+const char *const tool_name = "spawn";
+
 struct command {
     const char *label;
     const char *stdin_path; /* may hold "{}" */
@@ -62,22 +66,6 @@ static void usage(void)
           "             -- [--label L] [--stdin FILE] PROGRAM [ARG...] [-- ...]\n",
           stderr);
     exit(2);
-}
-
-static void *checked(void *p)
-{
-    if (!p) {
-        fputs("spawn: out of memory\n", stderr);
-        exit(1);
-    }
-    return p;
-}
-
-static double now(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 /* text with each "{}" replaced by item; a fresh string. */
