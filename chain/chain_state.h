@@ -3,7 +3,6 @@
 // few run-wide variables that the rules, the block start and the header
 // carry-over read and set.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
