@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 
 namespace cifsplit {
 
@@ -12,7 +13,8 @@ BlockName::BlockName(std::int64_t number)
     std::array<char, 24> digits;
     const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), number);
     const auto length = static_cast<std::size_t>(end - digits.data());
-    if (length > number_field_width) {
+    fits_ = length <= number_field_width;
+    if (!fits_) {
         std::fill_n(field, number_field_width, '*');
     } else {
         std::fill_n(field, number_field_width - length, ' ');
@@ -25,6 +27,12 @@ BlockName::BlockName(std::int64_t number)
     out = std::copy(block_keyword.begin(), block_keyword.end(), plain_header_.begin());
     out = std::copy(shown.begin(), shown.end(), out);
     plain_header_length_ = static_cast<std::size_t>(out - plain_header_.begin());
+}
+
+NumberTooWide::NumberTooWide(std::int64_t number)
+    : std::runtime_error("block number " + std::to_string(number) + " does not fit in " +
+                         std::to_string(number_field_width) + " columns")
+{
 }
 
 }  // namespace cifsplit

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/line.h"
@@ -18,6 +19,8 @@ class BlockName {
 public:
     explicit BlockName(std::int64_t number);
 
+    // Whether the number fits the 7 columns of the header line.
+    bool fits() const { return fits_; }
     // The number right-aligned in 7 columns, or seven asterisks when it needs more.
     std::string_view number_field() const { return {header_.data() + block_keyword.size(), number_field_width}; }
     // "data_" and the 7 columns of the number field: the block's first line.
@@ -28,11 +31,19 @@ public:
     std::string_view file_name() const { return {file_name_.data(), file_name_length_}; }
 
 private:
+    bool fits_ = true;
     std::array<char, block_keyword.size() + number_field_width> header_;
     std::array<char, block_keyword.size() + number_field_width> plain_header_;
     std::size_t plain_header_length_ = 0;
     std::array<char, number_field_width + cif_extension.size()> file_name_;
     std::size_t file_name_length_ = 0;
+};
+
+// A block whose number needs more than the 7 columns: it would be named with
+// asterisks, and the next such block would find that name taken.
+class NumberTooWide : public std::runtime_error {
+public:
+    explicit NumberTooWide(std::int64_t number);
 };
 
 }  // namespace cifsplit

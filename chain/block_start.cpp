@@ -1,6 +1,7 @@
 #include "chain/block_start.h"
 
 #include <string>
+#include <utility>
 
 #include "chain/block_name.h"
 #include "rules/item_values.h"
@@ -18,6 +19,8 @@ constexpr std::string_view chemical_start = "_chemical_";
 // Recording of a block's publication header stops at its first chemical item.
 constexpr std::string_view header_end = chemical_items;
 constexpr std::string_view author_items = "_publ_author";
+// The one author loop that is cleaned: the names, then the addresses.
+constexpr std::string_view author_names_before_address = "_publ_author_name\n_publ_author_address\n";
 
 bool is_skipped_at_block_start(const Line& line)
 {
@@ -25,20 +28,24 @@ bool is_skipped_at_block_start(const Line& line)
 }
 
 // Reads past the lines after "data_" that the block does not keep; a name
-// alone takes its value along, and what is no value is tested in turn.
-void skip_bookkeeping(ChainState& state)
+// alone takes its value along, and what is no value is tested in turn. False
+// when the input ends there: the block held nothing to keep.
+bool skip_bookkeeping(ChainState& state)
 {
-    state.input.read_within_rule(state.line);
+    if (!state.input.read(state.line))
+        return false;
     while (is_skipped_at_block_start(state.line)) {
         if (!state.line.blank() && is_lone_data_name(state.line)) {
             const ValueEnd end = drop_item_value(state.line, state.input, Comments::end_search);
             if (end == ValueEnd::end_of_input)
-                state.input.fail_at_end();
+                return false;
             if (end == ValueEnd::handed_back)
                 continue;
         }
-        state.input.read_within_rule(state.line);
+        if (!state.input.read(state.line))
+            return false;
     }
+    return true;
 }
 
 // The block's name as its "data_" line gives it.
@@ -83,6 +90,30 @@ Outcome first_line_rule(ChainState& state)
     return Outcome::read_next_line;
 }
 
+// The author list from its first non-blank line on: the names are written and
+// recorded, the address fields and further author items dropped. The list
+// ends at the next item or block, or where the input ends outside a field.
+Outcome clean_author_list(ChainState& state)
+{
+    bool in_field = false;
+    for (;;) {
+        if (state.line.blank() || state.line.begins_with(author_items)) {
+            // dropped
+        } else if (state.line.column(1) == data_name_mark || state.line.begins_with(block_keyword)) {
+            return Outcome::rerun_rules;
+        } else if (state.line.column(1) == text_field_delimiter) {
+            in_field = !in_field;
+        } else if (!in_field) {
+            state.output.write_whole(state.line);
+            record_header_line(state);
+        }
+        if (in_field)
+            state.input.read_within_rule(state.line);
+        else if (!state.input.read(state.line))
+            return Outcome::read_next_line;
+    }
+}
+
 }  // namespace
 
 Outcome start_block(ChainState& state)
@@ -99,11 +130,16 @@ Outcome start_block(ChainState& state)
     // The previous block is complete: close its file before reading on, so that
     // nothing that happens in these reads counts against it.
     state.output.close();
-    skip_bookkeeping(state);
+    // The input may end here, as a CIF may: the block gets no file. The reader
+    // ends every read after its end, so the run ends with the next one.
+    if (!skip_bookkeeping(state))
+        return Outcome::read_next_line;
     const bool chemical = state.line.begins_with(chemical_start);
 
     ++state.block_number;
     const BlockName name(state.block_number);
+    if (!name.fits())
+        throw NumberTooWide(state.block_number);
     if (state.log)
         state.log->block(name.file_name(), data_line, data_name);
     // A second "data_" line right away is a block with nothing of its own.
@@ -144,20 +180,30 @@ Outcome author_address_rule(ChainState& state)
 {
     if (!state.line.begins_with(author_address_item))
         return Outcome::passed_on;
-    int semicolons = 0;
-    for (;;) {
-        state.input.read_within_rule(state.line);
-        if (state.line.blank() || state.line.begins_with(author_items))
-            continue;
-        if (state.line.column(1) == data_name_mark || state.line.begins_with(block_keyword))
+    if (state.line.is_loop_header_name()) {
+        // Cleaned line by line, a loop with another column would lose that
+        // column's fields with the addresses, and pair names with wrong values.
+        if (state.input.loop_header_names() != author_names_before_address)
+            return Outcome::passed_on;
+        Line address = state.line;
+        do
+            if (!state.input.read(state.line))
+                return Outcome::read_next_line;
+        while (state.line.blank());
+        if (state.line.is_loop_header_name()) {
+            // A column after the addresses: the loop stays whole.
+            std::swap(address, state.line);
+            keep_line(state);
+            std::swap(address, state.line);
             return Outcome::rerun_rules;
-        if (state.line.column(1) == text_field_delimiter) {
-            semicolons = (semicolons + 1) % 2;
-        } else if (semicolons == 0) {
-            state.output.write_whole(state.line);
-            record_header_line(state);
         }
+        return clean_author_list(state);
     }
+    do
+        if (!state.input.read(state.line))
+            return Outcome::read_next_line;
+    while (state.line.blank());
+    return clean_author_list(state);
 }
 
 Outcome keep_line(ChainState& state)

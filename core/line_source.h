@@ -3,6 +3,7 @@
 // trigger themselves.
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/line.h"
 
@@ -21,6 +22,12 @@ public:
 
     // The number of the last line read, counting from 1; blank lines count.
     virtual std::uint64_t line_number() const = 0;
+
+    // While the last line read is one of a loop's header names: the header
+    // names of that loop so far, that one included, in order, each ended by
+    // a LF; a list of more than a thousand bytes is kept in part. Empty
+    // otherwise. A name ends at a blank or a tab.
+    virtual std::string_view loop_header_names() const = 0;
 
     // A read inside a rule: the end of the input there is an error.
     void read_within_rule(Line& line)

@@ -198,6 +198,8 @@ public:
         open_ = false;
     }
 
+    std::int64_t created() const { return created_; }
+
     Digest digest;
     std::map<std::string, std::string> contents;
 
@@ -247,8 +249,11 @@ Run split(LineReader& reader, const Answers& answers, std::string_view cif)
     Run run;
     try {
         splitter->run();
-        run.outcome = outcome(0, "", "");
-    } catch (const RunError& error) {
+        run.outcome = files.created() > 0
+                          ? outcome(0, "", "")
+                          : outcome(1, "", "cifsplit: no data block to split in '" + reader.name() + "'\n");
+    } catch (const std::runtime_error& error) {
+        // RunError, or a block number too wide for its header line.
         run.outcome = outcome(1, "", "cifsplit: " + std::string(error.what()) + "\n");
     } catch (const HeaderOverflow&) {
         files.close();
@@ -423,6 +428,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto reader = std::make_unique<LineReader>(cif, "fuzz.cif");
         return split(*reader, *answers, cif);
     }();
+
+    // The input may end wherever a CIF may: a run that ended normally, or split
+    // nothing, ends the same with a block start of bookkeeping alone after it.
+    if (whole.outcome.starts_with("0 ") || whole.outcome.find("no data block to split") != std::string::npos) {
+        std::string longer(cif);
+        longer += "\ndata_end\n_audit_creation_method\n";
+        LineReader reader(longer, "fuzz.cif");
+        const Run more = split(reader, *answers, longer);
+        if (more.outcome != whole.outcome || more.files != whole.files)
+            fail("a block start at the end changed the run", whole.outcome + " / " + more.outcome);
+    }
 
     Digest seed;
     seed.add(all, 'S');

@@ -82,6 +82,36 @@ LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name
 LineReader::LineReader(std::string_view bytes, std::string name)
     : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
 {
+    if (bytes.starts_with(byte_order_mark))
+        pos_ += byte_order_mark.size();
+    at_start_ = false;
+}
+
+// The mark that some editors write before the first line is not part of it.
+// A pipe may give the first bytes one at a time: enough are read to tell.
+void LineReader::skip_byte_order_mark()
+{
+    at_start_ = false;
+    for (;;) {
+        const std::string_view start(pos_, static_cast<std::size_t>(end_ - pos_));
+        if (start.starts_with(byte_order_mark)) {
+            pos_ += byte_order_mark.size();
+            return;
+        }
+        if (start.size() >= byte_order_mark.size() || !byte_order_mark.starts_with(start))
+            return;
+        char* more = chunk_.data() + (end_ - chunk_.data());
+        const ssize_t got = ::read(fd_, more, byte_order_mark.size() - start.size());
+        if (got == 0)
+            return;
+        if (got < 0) {
+            if (errno != EINTR)
+                throw io_error("read", name_, errno);
+            stop_if_interrupted();
+            continue;
+        }
+        end_ += got;
+    }
 }
 
 bool LineReader::refill()
@@ -96,6 +126,10 @@ bool LineReader::refill()
         if (got > 0) {
             pos_ = chunk_.data();
             end_ = pos_ + got;
+            if (at_start_)
+                skip_byte_order_mark();
+            if (pos_ == end_)
+                continue;  // the mark alone
             return true;
         }
         if (got == 0)
@@ -170,11 +204,35 @@ bool LineReader::read_across_chunks(Line& line)
 void LineReader::note_line(Line& line)
 {
     ++line_number_;
-    if (line.begins_with(loop_keyword))
+    if (line.begins_with(loop_keyword)) {
         in_loop_headers_ = true;
-    else if (!line.blank() && line.column(1) != data_name_mark && line.column(1) != comment_mark)
-        in_loop_headers_ = false;
+        loop_names_.clear();
+    } else if (!line.blank() && line.column(1) != comment_mark) {
+        if (line.column(1) != data_name_mark)
+            in_loop_headers_ = false;
+        else if (in_loop_headers_)
+            note_loop_header_name(line);
+    }
     line.set_in_loop_headers(in_loop_headers_);
+}
+
+// Names past the bytes kept are not noted: a list that long is none that a
+// rule compares with, and memory stays bounded.
+void LineReader::note_loop_header_name(const Line& line)
+{
+    const std::string_view text = line.text();
+    const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+    if (loop_names_.size() + name.size() + 1 > loop_names_kept)
+        return;
+    if (loop_names_.capacity() < loop_names_kept)
+        loop_names_.reserve(loop_names_kept);
+    loop_names_ += name;
+    loop_names_ += '\n';
+}
+
+std::string_view LineReader::loop_header_names() const
+{
+    return in_loop_headers_ ? std::string_view(loop_names_) : std::string_view();
 }
 
 void LineReader::fail_at_end() const

@@ -13,6 +13,9 @@
 
 namespace cifsplit {
 
+// UTF-8's byte-order mark, which may stand before the first line.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 class LineReader final : public LineSource {
 public:
     // Reads through an open descriptor, which the reader does not own;
@@ -36,6 +39,7 @@ public:
 
     const std::string& name() const { return name_; }
     std::uint64_t line_number() const override { return line_number_; }
+    std::string_view loop_header_names() const override;
 
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
@@ -43,7 +47,9 @@ public:
 private:
     bool refill();
     [[gnu::noinline]] bool read_across_chunks(Line& line);
+    void skip_byte_order_mark();
     void note_line(Line& line);
+    void note_loop_header_name(const Line& line);
 
     int fd_ = -1;
     std::string name_;
@@ -51,8 +57,11 @@ private:
     const char* pos_ = nullptr;
     const char* end_ = nullptr;
     bool ended_ = false;
+    bool at_start_ = true;  // no byte read yet
     std::uint64_t line_number_ = 0;
     bool in_loop_headers_ = false;
+    std::string loop_names_;  // of the loop being read, at most `loop_names_kept` bytes
+    static constexpr std::size_t loop_names_kept = 1024;
     std::string spill_;  // a line that spans chunks, gathered whole
     static constexpr std::size_t chunk_size = 64 * 1024;
     std::array<char, chunk_size> chunk_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -78,7 +79,7 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
         std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
         std::fflush(console);
         return 1;
-    } catch (const RunError&) {
+    } catch (const std::runtime_error&) {
         // The files are written behind the reading: a failure there came first.
         files.wait_for_writes();
         throw;
@@ -118,6 +119,12 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
         try {
             const int status = run_and_finish(splitter, *files, console);
             report_blocks({});
+            // An input in which no block begins (another format, line ends of CR
+            // alone) is no success.
+            if (status == 0 && files->files_created() == 0) {
+                report(errors, "no data block to split in '" + input.name() + "'");
+                return 1;
+            }
             return status;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
@@ -128,7 +135,8 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
-    } catch (const RunError& error) {
+    } catch (const std::runtime_error& error) {
+        // RunError, or a block number too wide for its header line.
         report_blocks({});
         report(errors, error.what());
         return 1;

@@ -23,6 +23,12 @@ RunCase command(const char* name, std::vector<std::string> arguments, Folder bef
     return c;
 }
 
+RunCase failing(RunCase c)
+{
+    c.status = 1;
+    return c;
+}
+
 RunCase usage_error(const char* name, std::vector<std::string> arguments, const std::string& report)
 {
     RunCase c = command(name, std::move(arguments), {{"multi.cif", one_block}, {"a-file", ""}}, {},
@@ -41,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"multi.cif", one_block}}, {{"-5.cif", "data_     -5\n" + body}}),
         command("an_empty_first_number_is_zero", {"--first=", "multi.cif"}, {{"multi.cif", one_block}},
                 {{"0.cif", "data_      0\n" + body}}),
-        command("numbers_past_seven_digits", {"-n", "9999999", "multi.cif"}, {{"multi.cif", two_blocks}},
-                {{"9999999.cif", "data_9999999\n" + body},
-                 {"*******.cif", "data_*******\n_chemical_formula_sum 'D'\n"}}),
+        failing(command("numbers_past_seven_digits", {"-n", "9999999", "multi.cif"}, {{"multi.cif", two_blocks}},
+                        {{"9999999.cif", "data_9999999\n" + body}},
+                        "cifsplit: block number 10000000 does not fit in 7 columns\n")),
         // -i lines first, in order, then the file's; each cut or padded to 80 columns.
         command("inserted_lines", {"-i", "_journal_coden_ASTM XYZ", "--insert-file=more.txt", "--insert=", "multi.cif"},
                 {{"multi.cif", one_block}, {"more.txt", "first\r\n" + std::string(90, 'L') + "\nlast"}},
@@ -53,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"out/1.cif", "data_      1\n" + body}}),
         command("plain_header", {"--plain-header", "--first=-5", "multi.cif"}, {{"multi.cif", two_blocks}},
                 {{"-5.cif", "data_-5\n" + body}, {"-4.cif", "data_-4\n_chemical_formula_sum 'D'\n"}}),
-        command("plain_header_of_asterisks", {"--plain-header", "-n", "10000000", "multi.cif"},
-                {{"multi.cif", one_block}}, {{"*******.cif", "data_*******\n" + body}}),
+        failing(command("plain_header_past_seven_digits", {"--plain-header", "-n", "10000000", "multi.cif"},
+                        {{"multi.cif", one_block}}, {}, "cifsplit: block number 10000000 does not fit in 7 columns\n")),
         // A block without a chemical item goes into the file of the next.
         command("verbose", {"-v", "multi.cif"},
                 {{"multi.cif", "data_pub\n_journal_name_full 'J'\ndata_x\n_chemical_formula_sum 'C'\n\ndata_y\n"

@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
             .created = {{"1.cif", "data_      1\n_publ_section_title " + long_title + "\n_chemical_formula_sum C\n"},
                         {"2.cif", "data_      2\n_publ_section_title " + long_title + "\n_chemical_name_common " +
                                       long_title + "\n"}}},
+        // Only a loop of the names and then the addresses is cleaned line by line.
+        one_block("an_author_loop_of_addresses_alone_stays_whole",
+                  "loop_\n_publ_author_address\n;\nDept.\n;\n_cell_length_a 5.0\n",
+                  "loop_\n_publ_author_address\n;\nDept.\n;\n_cell_length_a 5.0\n"),
         one_block("author_names_and_loop_rows",
                   "loop_\n_publ_author_name\n_publ_author_address\n'Name" + std::string(90, 'n') +
                       "'\n;Dept.\n;\n_cell_length_a 5.0\n" + atom_sites + "loop_\n_atom_site_aniso_label" + blanks(70) +
@@ -214,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 const Folder only_first_line{{"1.cif", "data_      1\n_cell_length_a 5.0\n"}};
+const std::string no_block = "cifsplit: no data block to split in 'multi.cif'\n";
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfInput, Runs,
@@ -227,24 +232,35 @@ INSTANTIATE_TEST_SUITE_P(
                   only_first_line),
         cut_short("inside_a_loop_screen", "data_x\n_cell_length_a 5.0\n" + atom_sites + "loop_\n\n",
                   {{"1.cif", "data_      1\n_cell_length_a 5.0\n" + atom_sites}}),
-        cut_short("inside_the_author_list_after_a_name",
-                  "data_x\n_cell_length_a 5.0\n_publ_author_address\n'Doe, J.'\n",
-                  {{"1.cif", "data_      1\n_cell_length_a 5.0\n'Doe, J.'\n"}}),
+        // Outside a field the author list may end with the input.
+        one_block("after_a_name_in_the_author_list", "_cell_length_a 5.0\n_publ_author_address\n'Doe, J.'\n",
+                  "_cell_length_a 5.0\n'Doe, J.'\n"),
+        one_block("after_the_address_header_of_an_author_loop",
+                  "_cell_length_a 5.0\nloop_\n_publ_author_name\n_publ_author_address\n",
+                  "_cell_length_a 5.0\nloop_\n_publ_author_name\n"),
         cut_short("inside_an_author_address_field",
                   "data_x\n_cell_length_a 5.0\n_publ_author_address\n;Dept. A\n", only_first_line),
-        cut_short("at_a_block_start", "data_x\n", {}),
-        cut_short("after_bookkeeping_at_a_block_start", "data_x\n_audit_creation_method 'by hand'\n\n", {}),
+        // A block of bookkeeping alone may end the input: it gets no file, and
+        // with no other block the run split nothing.
+        RunCase{.name = "at_a_block_start", .before = {{"multi.cif", "data_x\n"}}, .status = 1, .err = no_block},
+        RunCase{.name = "after_bookkeeping_at_a_block_start",
+                .before = {{"multi.cif", "data_x\n_audit_creation_method 'by hand'\n\n"}},
+                .status = 1,
+                .err = no_block},
         cut_short("inside_the_field_of_a_removed_name",
                   "data_x\n_cell_length_a 5.0\n_computing_data_reduction\n;\nsome text\n", only_first_line),
-        cut_short("after_a_bookkeeping_name_alone_at_a_block_start", "data_x\n_audit_creation_method\n\n", {}),
+        RunCase{.name = "after_a_bookkeeping_name_alone_at_a_block_start",
+                .before = {{"multi.cif", "data_x\n_audit_creation_method\n\n"}},
+                .status = 1,
+                .err = no_block},
         cut_short("inside_the_field_of_a_bookkeeping_name_at_a_block_start",
                   "data_x\n_audit_update_record\n;\nfirst version\n", {}),
         // Nothing came after the name: the normal end, as for any removed line.
         one_block("a_removed_name_alone_at_the_end", "_cell_length_a 5.0\n_computing_structure_solution\n\n",
                   "_cell_length_a 5.0\n"),
-        cut_short("at_a_second_block_start",
-                  "data_a\n_chemical_formula_sum C\ndata_b\n_database_code_CSD XYZ\n",
-                  {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}})),
+        RunCase{.name = "at_a_second_block_start",
+                .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\ndata_b\n_database_code_CSD XYZ\n"}},
+                .created = {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}}}),
     case_name);
 
 }  // namespace

@@ -446,8 +446,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Only LF ends a line: CR-only ends make one long line of the rest.
         kept("cr_only_line_ends_after_the_first_line", start + "_cell_length_b 6.0\r_cell_length_c 7.0\r",
              start_file + "_cell_length_b 6.0\r_cell_length_c 7.0\r\n"),
+        // One line that begins a block and ends the input: nothing to split.
         BytesCase{"cr_only_line_ends_throughout", "data_x\r_cell_length_a 5.0\r_cell_length_b 6.0\r",
-                  {}, 1, end_of_file}),
+                  {}, 1, "cifsplit: no data block to split in 'multi.cif'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

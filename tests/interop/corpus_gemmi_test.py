@@ -20,12 +20,11 @@ SKIP = 77
 # gemmi stops at. The program works line by line: an item line it removes can
 # leave its value or text field behind on the lines below.
 UNREADABLE = {
-    # The address rule drops every text field after _publ_author_address, the
-    # footnote fields of the rows too, while the _publ_author_footnote tag stays.
-    ("ja063963ssi20060606_082513.cif", 1): ("author footnote values removed with the addresses, footnote tag kept", "loop_"),
 }
 
 # Item families the program removes. Checked case-sensitively, as the program matches.
+AUTHOR_NAME, AUTHOR_ADDRESS = "_publ_author_name", "_publ_author_address"
+
 REMOVED_PREFIXES = (
     "_audit_", "_database_code_", "_computing_", "_journal_coeditor_code", "_journal_date",
     "_diffrn_reflns_", "_diffrn_radiation", "_diffrn_measurement_device", "_diffrn_detector",
@@ -258,8 +257,15 @@ class Checker:
 
     def cleaned(self, where, out, exempt=None):
         """What no output holds, whatever its input; `exempt` is a tag let through."""
+        # An author loop with a column besides the names and the addresses is
+        # kept whole, addresses and all: its rows would pair wrongly otherwise.
+        whole_author_loops = set()
+        for item in out:
+            if item.loop is not None and AUTHOR_ADDRESS in item.loop.tags and \
+                    list(item.loop.tags) != [AUTHOR_NAME, AUTHOR_ADDRESS]:
+                whole_author_loops.add(AUTHOR_ADDRESS)
         for tag in tags_of(out):
-            self.expect(tag == exempt or not tag.startswith(REMOVED_PREFIXES), where,
+            self.expect(tag == exempt or tag in whole_author_loops or not tag.startswith(REMOVED_PREFIXES), where,
                         "removed item %s kept" % tag)
         for item in out:
             if item.pair is None or item.pair[0] == exempt:

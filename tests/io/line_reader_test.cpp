@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,24 +177,58 @@ TEST(LineReader, KeepsALineAcrossChunksWhole)
 
 // A data name is one of a loop's header names while every line since "loop_"
 // was a data name or a comment; blank lines do not count, and neither do the
-// blanks before an indented name.
+// blanks before an indented name. The reader gives the names so far, in order.
 TEST(LineReader, KnowsALoopsHeaderNames)
 {
     const std::string input =
-        "_a\nloop_\n_b\n\n# c\n  _c\n1\n_d\nloop_\n_e\n;\n_f\ndata_x\n_g\n";
-    const std::vector<std::pair<std::string, bool>> expected = {
-        {"_a", false}, {"loop_", false}, {"_b", true}, {"", false}, {"# c", false}, {"_c", true},
-        {"1", false}, {"_d", false}, {"loop_", false}, {"_e", true}, {";", false}, {"_f", false},
-        {"data_x", false}, {"_g", false},
+        "_a\nloop_\n_b\n\n# c\n  _c\tx\n1\n_d\nloop_\n_e y\n;\n_f\nloop_\n_g\ndata_x\n_h\n";
+    struct Expected {
+        std::string text;
+        bool header_name;
+        std::string names;
+    };
+    const std::vector<Expected> expected = {
+        {"_a", false, ""},     {"loop_", false, ""},        {"_b", true, "_b\n"}, {"", false, "_b\n"},
+        {"# c", false, "_b\n"}, {"_c\tx", true, "_b\n_c\n"}, {"1", false, ""},     {"_d", false, ""},
+        {"loop_", false, ""},  {"_e y", true, "_e\n"},      {";", false, ""},     {"_f", false, ""},
+        {"loop_", false, ""},  {"_g", true, "_g\n"},        {"data_x", false, ""}, {"_h", false, ""},
     };
     LineReader reader(std::string_view(input), "test.cif");
     Line line;
-    for (const auto& [text, header_name] : expected) {
+    for (const auto& [text, header_name, names] : expected) {
         ASSERT_TRUE(reader.read(line));
         EXPECT_EQ(line.text(), text);
         EXPECT_EQ(line.is_loop_header_name(), header_name) << text;
+        EXPECT_EQ(reader.loop_header_names(), names) << text;
     }
     EXPECT_EQ(reader.line_number(), expected.size());
+}
+
+// The byte-order mark is skipped at the very start alone, however the first
+// bytes arrive; anywhere else the bytes stay.
+TEST(LineReader, SkipsAByteOrderMarkAtTheStart)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(records_of(mark + "data_a\n" + mark + "x\n"), (std::vector<std::string>{"data_a", mark + "x"}));
+    EXPECT_EQ(records_of(mark), std::vector<std::string>{});
+    EXPECT_EQ(records_of("\xEF\xBB" "data_a\n"), std::vector<std::string>{"\xEF\xBB" "data_a"});
+
+    for (const std::string& input : {mark + "data_a\n", mark, std::string("\xEF\xBB"), std::string("\xEF")}) {
+        // One byte a read, as a slow pipe may give them: a packet socket keeps each apart.
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+        for (const char c : input)
+            ASSERT_EQ(::write(ends[1], &c, 1), 1);
+        ::close(ends[1]);
+        LineReader reader(ends[0], "pipe");
+        const std::vector<std::string> got = records(reader);
+        ::close(ends[0]);
+        const std::string rest = input.starts_with(mark) ? input.substr(3) : input;
+        std::vector<std::string> want;
+        if (!rest.empty())
+            want.push_back(rest.substr(0, rest.find('\n')));
+        EXPECT_EQ(got, want) << input.size();
+    }
 }
 
 }  // namespace
