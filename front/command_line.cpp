@@ -127,7 +127,7 @@ std::string usage_text()
            "  -C, --directory=DIR    write the files into DIR, which must exist\n"
            "      --plain-header     begin each file with data_N, without blanks, for\n"
            "                         strict CIF readers (default: 'data_' and N in 7 columns)\n"
-           "  -v, --verbose          when done, list the input blocks in each file\n"
+           "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

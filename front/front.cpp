@@ -22,6 +22,8 @@ namespace {
 // The name that error reports give standard input.
 constexpr std::string_view standard_input_report = "standard input";
 
+constexpr std::size_t largest_insert_file = std::size_t{1} << 20;
+
 // The lines of a file, each as an inserted line: cut or padded to 80 columns.
 std::vector<Line> lines_of_file(const std::string& path)
 {
@@ -40,6 +42,11 @@ std::vector<Line> lines_of_file(const std::string& path)
             const int error = errno;
             ::close(fd);
             throw io_error("read", path, error);
+        }
+        // Its lines go into every file: a larger one is no list of lines.
+        if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
+            ::close(fd);
+            throw RunError("the insert file '" + path + "' is larger than 1 MiB");
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }

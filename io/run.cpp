@@ -27,22 +27,25 @@ namespace {
     std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
 
-// The blocks that went into each file, for the report at the end of a run.
+// The blocks that went into each file: one line a file, written once the
+// writer has closed that file, so only whole files are listed, and only the
+// files not yet closed are held.
 class BlockReport final : public BlockLog {
 public:
+    BlockReport(std::FILE* out, std::string_view folder) : out_(out), folder_(folder) {}
+
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
     {
         entries_.push_back({std::string(file), line_number, std::string(data_name)});
     }
 
-    // One line a file, for the first `created` files, except the one that
-    // was removed; `folder` goes before the names.
-    void print(std::FILE* out, std::size_t created, std::string_view folder, std::string_view removed) const
+    // Writes the lines of the files closed so far: the first `closed` created.
+    void write_closed(std::size_t closed)
     {
-        std::size_t files = 0;
-        for (std::size_t i = 0; i < entries_.size() && files < created; ++files) {
-            const std::string name = std::string(folder) + entries_[i].file;
-            std::string line = name;
+        std::size_t i = next_;
+        for (; i < entries_.size() && written_ < closed; ++written_) {
+            std::string line = folder_;
+            line += entries_[i].file;
             std::string_view separator = ": ";
             for (const std::string& file = entries_[i].file; i < entries_.size() && entries_[i].file == file; ++i) {
                 line += separator;
@@ -52,10 +55,20 @@ public:
                 line += entries_[i].data_name;
                 separator = ", ";
             }
-            if (name != removed)
-                std::fprintf(out, "%s\n", line.c_str());
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out_);
         }
-        std::fflush(out);
+        if (i == next_)
+            return;
+        std::fflush(out_);
+        next_ = i;
+        if (next_ == entries_.size()) {
+            entries_.clear();
+            next_ = 0;
+        } else if (next_ > 1024) {
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
+            next_ = 0;
+        }
     }
 
 private:
@@ -64,20 +77,35 @@ private:
         std::uint64_t line_number;
         std::string data_name;
     };
+    std::FILE* out_;
+    std::string folder_;
     std::vector<Entry> entries_;
+    std::size_t next_ = 0;     // the first entry not written
+    std::size_t written_ = 0;  // files whose line is written
 };
 
-int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
+// The report of an error, naming the file it left incomplete: the writer's
+// failure names its own, and after any other the open file is the one.
+std::string with_unfinished_file(const std::string& error, const DiskFiles& files)
+{
+    const std::string unfinished = files.failed() ? std::string() : files.unfinished();
+    return unfinished.empty() ? error : error + "; " + unfinished + " is incomplete";
+}
+
+int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors)
 {
     try {
         splitter.run();
         files.finish();
-    } catch (const HeaderOverflow&) {
+    } catch (const HeaderOverflow& overflow) {
         // The lines before it are written first; a failure to keep them is
-        // the report instead. The message is the whole report.
+        // the report instead.
+        const std::string report_line = with_unfinished_file(overflow.what(), files);
         files.finish();
         std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
         std::fflush(console);
+        // Also where the console is a file, or closed.
+        report(errors, report_line);
         return 1;
     } catch (const std::runtime_error&) {
         // The files are written behind the reading: a failure there came first.
@@ -101,24 +129,26 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 {
     watch_interrupts();
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory);
+    BlockReport blocks(errors, settings.shown_directory);
+    const auto report_closed = [&] {
+        if (settings.verbose)
+            blocks.write_closed(files->files_closed());
+    };
     // Every finished block goes to the writer before the input can keep us waiting.
-    input.before_each_read([&files] { files->hand_over(); });
+    input.before_each_read([&] {
+        files->hand_over();
+        report_closed();
+    });
     // The reader may outlive the files: it forgets them on the way out.
     struct Forget {
         LineReader& input;
         ~Forget() { input.before_each_read(nullptr); }
     } forget{input};
-    BlockReport blocks;
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
-    // Of the files this run created: not one that was refused, nor any after it.
-    const auto report_blocks = [&](std::string_view removed) {
-        if (settings.verbose)
-            blocks.print(errors, files->files_created(), settings.shown_directory, removed);
-    };
     try {
         try {
-            const int status = run_and_finish(splitter, *files, console);
-            report_blocks({});
+            const int status = run_and_finish(splitter, *files, console, errors);
+            report_closed();
             // An input in which no block begins (another format, line ends of CR
             // alone) is no success.
             if (status == 0 && files->files_created() == 0) {
@@ -131,14 +161,14 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
-            report_blocks(removed);
+            report_closed();
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
-        report_blocks({});
-        report(errors, error.what());
+        report_closed();
+        report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }
 }
