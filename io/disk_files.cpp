@@ -35,8 +35,10 @@ DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer)
 DiskFiles::Buffer& DiskFiles::current()
 {
     std::unique_ptr<Buffer>& buffer = buffers_[buffers_given_ % buffer_count];
+    // Not zeroed: only the bytes and ops below `used` and `op_count` are read,
+    // and clearing 64 KiB costs a small run more than its rules do.
     if (!buffer)
-        buffer = std::make_unique<Buffer>();
+        buffer = std::make_unique_for_overwrite<Buffer>();
     return *buffer;
 }
 
