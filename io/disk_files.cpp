@@ -64,7 +64,7 @@ DiskFiles::~DiskFiles()
 
 void DiskFiles::create(std::string_view name)
 {
-    close();
+    close();  // takes back the room
     throw_if_failed();
     add_op(OpKind::create, name);
     open_ = true;
@@ -75,12 +75,14 @@ void DiskFiles::write(std::string_view head, std::string_view tail)
 {
     if (!open_)
         return;
+    take_back_room();
     const std::size_t size = head.size() + tail.size() + 1;
     if (size > buffer_size) {
         // Longer than a buffer: written across as many as it takes.
         append(head);
         append(tail);
         append("\n");
+        offer_room();
         return;
     }
     make_room(size, 1);
@@ -96,10 +98,32 @@ void DiskFiles::write(std::string_view head, std::string_view tail)
     out[size - 1] = '\n';
     buffer.used += size;
     buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
+    offer_room();
+}
+
+// The lines after this one, up to the next call, go into the buffer straight
+// on from it, as part of the same write.
+void DiskFiles::offer_room()
+{
+    Buffer& buffer = current();
+    room_ = buffer.bytes.data() + buffer.used;
+    room_end_ = buffer.bytes.data() + buffer_size;
+}
+
+void DiskFiles::take_back_room()
+{
+    if (room_ == nullptr)
+        return;
+    Buffer& buffer = current();
+    buffer.used = static_cast<std::size_t>(room_ - buffer.bytes.data());
+    buffer.ops[buffer.op_count - 1].end = static_cast<std::uint32_t>(buffer.used);
+    room_ = nullptr;
+    room_end_ = nullptr;
 }
 
 void DiskFiles::close()
 {
+    take_back_room();
     if (!open_)
         return;
     open_ = false;
@@ -108,12 +132,14 @@ void DiskFiles::close()
 
 void DiskFiles::hand_over()
 {
+    take_back_room();
     give_current(true);
     throw_if_failed();
 }
 
 void DiskFiles::wait_for_writes()
 {
+    take_back_room();
     give_current(false);
     wait_until_done();
     throw_if_failed();
@@ -127,6 +153,7 @@ void DiskFiles::finish()
 
 std::string DiskFiles::discard()
 {
+    take_back_room();
     const bool was_open = open_;
     if (open_) {
         open_ = false;

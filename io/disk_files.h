@@ -106,6 +106,9 @@ private:
     };
 
     Buffer& current();
+    // The room of LineSink: offered after a write, taken back at every other call.
+    void offer_room();
+    void take_back_room();
     // `more_to_come`: more input may follow, so the writer may be worth starting.
     void give_current(bool more_to_come);
     void make_room(std::size_t bytes, std::size_t ops);
