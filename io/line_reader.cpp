@@ -231,8 +231,12 @@ void LineReader::note_line(Line& line)
 // rule compares with, and memory stays bounded.
 void LineReader::note_loop_header_name(const Line& line)
 {
+    // A loop of its own, not find_first_of, which calls memchr for every character.
     const std::string_view text = line.text();
-    const std::string_view name = text.substr(0, text.find_first_of(" \t"));
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    const std::string_view name = text.substr(0, end);
     if (loop_names_.size() + name.size() + 1 > loop_names_kept)
         return;
     if (loop_names_.capacity() < loop_names_kept)
