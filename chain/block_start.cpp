@@ -222,7 +222,7 @@ Outcome author_address_rule(ChainState& state)
 Outcome keep_line(ChainState& state)
 {
     state.output.write_whole(state.line);
-    state.saved_line.copy_columns(state.line);
+    state.last_kept.note(state.line);
     record_header_line(state);
     return Outcome::read_next_line;
 }

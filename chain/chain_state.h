@@ -51,7 +51,7 @@ struct ChainState {
     BlockLog* log;  // none when nobody asked
 
     Line line;        // the current line
-    Line saved_line;  // the last line kept, or "loop_"
+    LastKept last_kept;  // the last line kept, or "loop_"
     LoopState loop_state = LoopState::before_atom_sites;
     std::int64_t block_number;  // wide, so that no number of blocks overflows it
 

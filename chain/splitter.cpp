@@ -109,13 +109,13 @@ constexpr std::array chain{
          [](ChainState& s) { return loop_screen_rule(s.line, s.loop_state, s.input, s.output); }},
     Step{"rejected_loop_rule", Trigger::any_line(), [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
     Step{"loop_header_rule", Trigger::beginning(loop_keyword),
-         [](ChainState& s) { return loop_header_rule(s.line, s.saved_line, s.input, s.output); }},
+         [](ChainState& s) { return loop_header_rule(s.line, s.last_kept, s.input, s.output); }},
     Step{"diffrn_standard_rule", Trigger::beginning(diffraction_standard_items),
          [](ChainState& s) { return diffrn_standard_rule(s.line); }},
     Step{"author_name_rule", Trigger::beginning(author_name_item), author_name_rule},
     Step{"author_address_rule", Trigger::beginning(author_address_item), author_address_rule},
     Step{"atom_site_label_rule", Trigger::beginning(atom_site_label_item),
-         [](ChainState& s) { return atom_site_label_rule(s.line, s.saved_line, s.output); }},
+         [](ChainState& s) { return atom_site_label_rule(s.line, s.last_kept, s.output); }},
     Step{"keep_line", Trigger::any_line(), keep_line},
 };
 static_assert(chain.size() == 22);  // 21 steps, one of them in two parts

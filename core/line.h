@@ -114,13 +114,6 @@ public:
     char* data() { return text_.data(); }
     void set_trimmed_length(std::size_t n) { length_ = n; }
 
-    // The 80 columns of `other`, without its tail: enough to test what it begins with.
-    void copy_columns(const Line& other)
-    {
-        text_ = other.text_;
-        length_ = other.length_;
-    }
-
     // Call after any rewrite of the columns.
     void retrim()
     {

@@ -52,7 +52,7 @@ Outcome rejected_loop_rule(LoopState state)
     return state == LoopState::rejecting ? Outcome::read_next_line : Outcome::passed_on;
 }
 
-Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out)
+Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out)
 {
     if (!line.begins_with(loop_keyword))
         return Outcome::passed_on;
@@ -78,7 +78,7 @@ Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineS
     }
     if (!drop_loop) {
         out.write_line(loop_keyword);
-        saved_line.assign(loop_keyword);
+        last_kept.loop_or_atom_site = true;
     }
     return Outcome::rerun_rules;
 }
@@ -89,11 +89,10 @@ Outcome diffrn_standard_rule(const Line& line)
                                                         : Outcome::passed_on;
 }
 
-Outcome atom_site_label_rule(const Line& line, const Line& saved_line, LineSink& out)
+Outcome atom_site_label_rule(const Line& line, LastKept last_kept, LineSink& out)
 {
     // A label header right after another atom-site header is inside its loop already.
-    if (line.begins_with(atom_site_label_item) && !saved_line.begins_with(loop_keyword) &&
-        !saved_line.begins_with(atom_site_items))
+    if (line.begins_with(atom_site_label_item) && !last_kept.loop_or_atom_site)
         out.write_line(loop_keyword);
     return Outcome::passed_on;
 }

@@ -27,13 +27,24 @@ inline constexpr std::string_view diffraction_standard_items = "_diffrn_standard
 inline constexpr std::string_view atom_site_label_item = "_atom_site_label";
 inline constexpr std::string_view atom_site_items = "_atom_site_";
 
+// What the atom-site label rule needs of the last line kept: whether it begins
+// with "loop_" or "_atom_site_". Kept as that, not as a copy of the line.
+struct LastKept {
+    bool loop_or_atom_site = false;
+
+    void note(const Line& line)
+    {
+        loop_or_atom_site = line.begins_with(loop_keyword) || line.begins_with(atom_site_items);
+    }
+};
+
 Outcome end_marker_rule(const Line& line);
 Outcome atom_loop_update(const Line& line, LoopState& state);
 Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out);
 Outcome rejected_loop_rule(LoopState state);
-// Sets `saved_line` to "loop_" when it writes one.
-Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out);
+// Notes the "loop_" it writes in `last_kept`.
+Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out);
 Outcome diffrn_standard_rule(const Line& line);
-Outcome atom_site_label_rule(const Line& line, const Line& saved_line, LineSink& out);
+Outcome atom_site_label_rule(const Line& line, LastKept last_kept, LineSink& out);
 
 }  // namespace cifsplit

@@ -34,9 +34,6 @@ TEST(Line, TextOfItsOwnIsCutAtEightyColumnsWithNoTail)
     EXPECT_EQ(line.tail(), "");
     EXPECT_EQ(Line("abc   ").trimmed_length(), 3u);
     EXPECT_TRUE(Line("   ").blank());
-    Line copy;
-    copy.copy_columns(Line("loop_"));
-    EXPECT_TRUE(copy.begins_with(loop_keyword));
 }
 
 TEST(Line, TrimBlanks)

@@ -181,7 +181,7 @@ TEST(LoopScreenRule, EndOfInputIsAnError)
 struct HeaderCase {
     const char* what;
     std::string after_loop;  // what the reader holds after "loop_"
-    bool keeps_loop;         // "loop_" written and saved
+    bool keeps_loop;         // "loop_" written and noted as the last kept line
     std::string line;        // the line handed back for a rerun
     std::string next;        // what the reader gives next
 };
@@ -220,11 +220,11 @@ TEST(LoopHeaderRule, ReadsToTheFirstKeptDataNameAndHandsItBack)
         LineReader reader(std::string_view(c.after_loop), "multi.cif");
         RecordedLines out;
         Line line("loop_");
-        Line saved("_cell_volume 100");
-        EXPECT_EQ(loop_header_rule(line, saved, reader, out), Outcome::rerun_rules);
+        LastKept last_kept;  // as after "_cell_volume 100"
+        EXPECT_EQ(loop_header_rule(line, last_kept, reader, out), Outcome::rerun_rules);
         EXPECT_EQ(line.text(), c.line);
         EXPECT_EQ(out.lines, c.keeps_loop ? Lines{"loop_"} : Lines{});
-        EXPECT_EQ(saved.text(), c.keeps_loop ? "loop_" : "_cell_volume 100");
+        EXPECT_EQ(last_kept.loop_or_atom_site, c.keeps_loop);
         EXPECT_EQ(next_text(reader), c.next);
     }
 }
@@ -236,10 +236,10 @@ TEST(LoopHeaderRule, PassesOnEveryOtherLine)
         LineReader reader(std::string_view("_cell_x\n"), "multi.cif");
         RecordedLines out;
         Line line(text);
-        Line saved("_cell_volume 100");
-        EXPECT_EQ(loop_header_rule(line, saved, reader, out), Outcome::passed_on);
+        LastKept last_kept;  // as after "_cell_volume 100"
+        EXPECT_EQ(loop_header_rule(line, last_kept, reader, out), Outcome::passed_on);
         EXPECT_TRUE(out.lines.empty());
-        EXPECT_EQ(saved.text(), "_cell_volume 100");
+        EXPECT_FALSE(last_kept.loop_or_atom_site);
         EXPECT_EQ(next_text(reader), "_cell_x");
     }
 }
@@ -251,8 +251,8 @@ TEST(LoopHeaderRule, EndOfInputIsAnError)
         LineReader reader(std::string_view(after_loop), "multi.cif");
         RecordedLines out;
         Line line("loop_");
-        Line saved;
-        expect_end_of_file_error([&] { loop_header_rule(line, saved, reader, out); });
+        LastKept last_kept;
+        expect_end_of_file_error([&] { loop_header_rule(line, last_kept, reader, out); });
         EXPECT_TRUE(out.lines.empty());
     }
 }
@@ -296,7 +296,9 @@ TEST(AtomSiteLabelRule, WritesALoopKeywordOnlyOutsideALoopHeader)
     for (const LabelCase& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " after '" + c.saved + "'");
         RecordedLines out;
-        EXPECT_EQ(atom_site_label_rule(Line(c.line), Line(c.saved), out), Outcome::passed_on);
+        LastKept last_kept;
+        last_kept.note(Line(c.saved));
+        EXPECT_EQ(atom_site_label_rule(Line(c.line), last_kept, out), Outcome::passed_on);
         EXPECT_EQ(out.lines, c.writes_loop ? Lines{"loop_"} : Lines{});
     }
 }
