@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -225,6 +226,18 @@ Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i.
     return outcome;
 }
 
+// The steps that every line meets, whatever it holds, in chain order.
+constexpr std::uint32_t every_line_steps = [] {
+    std::uint32_t steps = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (std::all_of(chain[i].trigger.first.begin(), chain[i].trigger.first.end(), [](bool b) { return b; }))
+            steps |= std::uint32_t{1} << i;
+    return steps;
+}();
+static_assert(std::popcount(every_line_steps) == 2);
+constexpr std::size_t first_every_line_step = std::countr_zero(every_line_steps);
+constexpr std::size_t last_every_line_step = 31 - std::countl_zero(every_line_steps);
+
 }  // namespace
 
 Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log,
@@ -265,7 +278,14 @@ Outcome Splitter::run_chain()
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
     }
-    return run_steps<1>(state_, steps_for(state_.line, path_), std::make_index_sequence<chain.size() - 1>());
+    const std::uint32_t steps = steps_for(state_.line, path_);
+    // Most lines meet these two alone: no need to go through the bits of the others.
+    if (steps == every_line_steps) {
+        if (const Outcome outcome = run_step<first_every_line_step>(state_); outcome != Outcome::passed_on)
+            return outcome;
+        return run_step<last_every_line_step>(state_);
+    }
+    return run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());
 }
 
 }  // namespace cifsplit
