@@ -155,7 +155,7 @@ constexpr SearchedTexts searched = [] {
         }
     return all;
 }();
-constexpr TextSearch text_search(searched.texts);
+constexpr TextSearch<searched.texts> text_search;
 
 // The steps a line meets are told once, before the first of them, so a step
 // that rewrites the line and passes it on must not make a searched text

@@ -10,7 +10,7 @@ namespace cifsplit {
 namespace {
 
 constexpr PairIndex prefix_index = index_pairs(suppressed_prefixes);
-constexpr TextSearch value_search(value_searches);
+constexpr TextSearch<value_searches> value_search;
 
 constexpr std::size_t block_entry = 0;
 static_assert(suppressed_prefixes[block_entry] == block_keyword);

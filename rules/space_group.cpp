@@ -8,7 +8,7 @@ namespace cifsplit {
 
 namespace {
 
-constexpr TextSearch pattern_search(space_group_table);
+constexpr TextSearch<space_group_table> pattern_search;
 
 // The value is looked for only after the data name.
 constexpr std::size_t first_value_column = space_group_item.size() + 1;

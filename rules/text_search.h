@@ -63,17 +63,19 @@ std::size_t first_prefix(const Line& line, const std::array<Entry, N>& table,
 // at every `stride`-th column, against the pairs that begin an entry's first
 // `stride` columns, sees each occurrence once; the looks do not depend on one
 // another, and the entries are compared only around a pair that matched.
-template <typename Entry, std::size_t N>
+// The table is a template argument, not a member: an object that held a
+// reference to it would need a relocation at every start, and its 64 KiB would
+// lie in memory written at start-up rather than in read-only data.
+template <const auto& table>
 class TextSearch {
 public:
-    constexpr explicit TextSearch(const std::array<Entry, N>& table)
-        : table_(table), starts_(index_pairs(table))
+    constexpr TextSearch() : starts_(index_pairs(table))
     {
         std::size_t shortest = line_width;
-        for (const Entry& entry : table)
+        for (const auto& entry : table)
             shortest = std::min(shortest, text_of(entry).size());
         stride_ = shortest - 1;  // index_pairs has made sure of two characters
-        for (const Entry& entry : table) {
+        for (const auto& entry : table) {
             const std::string_view text = text_of(entry);
             for (std::size_t q = 0; q < stride_; ++q)
                 near_start_[pair(text[q], text[q + 1])] = 1;
@@ -97,7 +99,7 @@ public:
             for (std::size_t start = earliest; start <= look; ++start) {
                 for (std::uint64_t m = starts_.candidates(columns + start); m != 0; m &= m - 1) {
                     const auto i = static_cast<std::size_t>(std::countr_zero(m));
-                    const std::string_view text = text_of(table_[i]);
+                    const std::string_view text = text_of(table[i]);
                     if (start + text.size() <= last_col && stands_at(columns + start, text) &&
                         found(i, start + 1))
                         return true;
@@ -147,7 +149,6 @@ private:
         return both;
     }
 
-    const std::array<Entry, N>& table_;
     PairIndex starts_;  // the entries by their first two characters
     std::size_t stride_ = 1;
     // A byte per column pair, not a bit: one load a look, on the path of every line.

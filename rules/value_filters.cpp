@@ -5,8 +5,8 @@
 namespace cifsplit {
 
 namespace {
-constexpr TextSearch not_measured_search(not_measured_texts);
-constexpr TextSearch keyword_search(value_keywords);
+constexpr TextSearch<not_measured_texts> not_measured_search;
+constexpr TextSearch<value_keywords> keyword_search;
 }  // namespace
 
 Outcome not_measured_rule(const Line& line)

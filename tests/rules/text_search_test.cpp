@@ -30,15 +30,16 @@ std::set<std::pair<std::size_t, std::size_t>> naive(const Line& line, std::size_
     return found;
 }
 
-template <typename Entry, std::size_t N>
-void compare_on_random_lines(const std::array<Entry, N>& table, std::uint32_t seed)
+template <const auto& table>
+void compare_on_random_lines(std::uint32_t seed)
 {
-    const TextSearch<Entry, N> search(table);
+    constexpr std::size_t N = table.size();
+    const TextSearch<table> search;
     // Lines made of pieces of the entries and a few other characters, so that
     // matches, near misses and overlaps are common.
     std::mt19937 random(seed);
     std::string alphabet = " ._'()019";
-    for (const Entry& entry : table)
+    for (const auto& entry : table)
         alphabet += text_of(entry);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -64,9 +65,9 @@ void compare_on_random_lines(const std::array<Entry, N>& table, std::uint32_t se
 
 TEST(TextSearch, FindsWhatANaiveScanFinds)
 {
-    compare_on_random_lines(value_keywords, 1);
-    compare_on_random_lines(not_measured_texts, 2);
-    compare_on_random_lines(space_group_table, 3);
+    compare_on_random_lines<value_keywords>(1);
+    compare_on_random_lines<not_measured_texts>(2);
+    compare_on_random_lines<space_group_table>(3);
 }
 
 }  // namespace
