@@ -17,8 +17,6 @@ constexpr std::string_view audit_items = "_audit";
 constexpr std::string_view database_items = "_database";
 // A block whose first kept line is chemical has no publication header of its own.
 constexpr std::string_view chemical_start = "_chemical_";
-// Recording of a block's publication header stops at its first chemical item.
-constexpr std::string_view header_end = chemical_items;
 constexpr std::string_view author_items = "_publ_author";
 // The one author loop that is cleaned: the names, then the addresses.
 constexpr std::string_view author_names_before_address = "_publ_author_name\n_publ_author_address\n";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "chain/block_start.h"
+#include "core/trigger.h"
 #include "rules/item_suppression.h"
 #include "rules/loops.h"
 #include "rules/missing_values.h"
@@ -19,105 +20,40 @@ namespace cifsplit {
 
 namespace {
 
-// The lines a step can act on: those beginning with one of some characters,
-// and those that may hold one of some texts anywhere.
-struct Trigger {
-    std::array<bool, 256> first{};
-    std::array<std::string_view, 32> texts{};
-    std::size_t text_count = 0;
-
-    // A step that tests every line, whatever it holds.
-    static constexpr Trigger any_line()
-    {
-        Trigger t;
-        t.first.fill(true);
-        return t;
-    }
-    // A step that tests lines beginning with one of these texts.
-    template <typename... Texts>
-    static constexpr Trigger beginning(const Texts&... texts)
-    {
-        Trigger t;
-        (t.add_first(texts), ...);
-        return t;
-    }
-    // A step that looks for the texts of these tables anywhere in the line.
-    template <typename... Tables>
-    static constexpr Trigger holding(const Tables&... tables)
-    {
-        Trigger t;
-        (t.add_texts(tables), ...);
-        return t;
-    }
-    template <typename... Tables>
-    constexpr Trigger or_holding(const Tables&... tables) const
-    {
-        Trigger t = *this;
-        (t.add_texts(tables), ...);
-        return t;
-    }
-
-private:
-    constexpr void add_first(char c) { first[static_cast<unsigned char>(c)] = true; }
-    constexpr void add_first(std::string_view text) { add_first(text[0]); }
-    template <typename Entry, std::size_t N>
-    constexpr void add_first(const std::array<Entry, N>& table)
-    {
-        for (const Entry& entry : table)
-            add_first(text_of(entry));
-    }
-    template <typename Entry, std::size_t N>
-    constexpr void add_texts(const std::array<Entry, N>& table)
-    {
-        for (const Entry& entry : table)
-            texts[text_count++] = text_of(entry);
-    }
-};
-
 struct Step {
-    std::string_view rule;
     Trigger trigger;
     Outcome (*run)(ChainState&);
 };
 
-// The chain, in its order. Each step hands the line on or ends its turn.
+// The chain, in its order: each step hands the line on or ends its turn.
+// A rule's trigger stands beside it, in its own header.
 constexpr std::array chain{
-    Step{"start_block", Trigger::beginning(block_keyword), start_block},
-    Step{"chain_head", Trigger::beginning(chemical_items), chain_head},
-    Step{"space_group_rule", Trigger::beginning(space_group_item),
-         [](ChainState& s) { return space_group_rule(s.line); }},
-    Step{"cell_angle_rule", Trigger::beginning(cell_angle_item),
-         [](ChainState& s) { return cell_angle_rule(s.line); }},
-    Step{"chemical_missing_rule", Trigger::beginning(chemical_items),
-         [](ChainState& s) { return chemical_missing_rule(s.line); }},
-    Step{"density_missing_rule", Trigger::beginning(density_items),
-         [](ChainState& s) { return density_missing_rule(s.line); }},
-    Step{"not_measured_rule", Trigger::holding(not_measured_texts),
-         [](ChainState& s) { return not_measured_rule(s.line); }},
-    Step{"value_keyword_rule", Trigger::holding(value_keywords),
-         [](ChainState& s) { return value_keyword_rule(s.line); }},
-    Step{"text_field_rule", Trigger::beginning(text_field_items),
-         [](ChainState& s) { return text_field_rule(s.line, s.input); }},
-    Step{"comment_rule", Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
-    // item_suppression_rule, in its two parts.
-    Step{"suppressed_name_rule", Trigger::beginning(suppressed_prefixes),
-         [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
-    Step{"value_search_rule", Trigger::holding(value_searches), [](ChainState& s) { return value_search_rule(s.line); }},
-    Step{"end_marker_rule", Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
-    Step{"atom_loop_update", Trigger::beginning(atom_site_coordinates, loop_keyword),
-         [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
-    Step{"loop_screen_rule", Trigger::beginning(loop_keyword),
+    Step{start_block_trigger, start_block},
+    Step{chain_head_trigger, chain_head},
+    Step{space_group_rule_trigger, [](ChainState& s) { return space_group_rule(s.line); }},
+    Step{cell_angle_rule_trigger, [](ChainState& s) { return cell_angle_rule(s.line); }},
+    Step{chemical_missing_rule_trigger, [](ChainState& s) { return chemical_missing_rule(s.line); }},
+    Step{density_missing_rule_trigger, [](ChainState& s) { return density_missing_rule(s.line); }},
+    Step{not_measured_rule_trigger, [](ChainState& s) { return not_measured_rule(s.line); }},
+    Step{value_keyword_rule_trigger, [](ChainState& s) { return value_keyword_rule(s.line); }},
+    Step{text_field_rule_trigger, [](ChainState& s) { return text_field_rule(s.line, s.input); }},
+    Step{comment_rule_trigger, [](ChainState& s) { return comment_rule(s.line); }},
+    // The item suppression, in its two parts.
+    Step{suppressed_name_rule_trigger, [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
+    Step{value_search_rule_trigger, [](ChainState& s) { return value_search_rule(s.line); }},
+    Step{end_marker_rule_trigger, [](ChainState& s) { return end_marker_rule(s.line); }},
+    Step{atom_loop_update_trigger, [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
+    Step{loop_screen_rule_trigger,
          [](ChainState& s) { return loop_screen_rule(s.line, s.loop_state, s.input, s.output); }},
-    Step{"rejected_loop_rule", Trigger::any_line(), [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
-    Step{"loop_header_rule", Trigger::beginning(loop_keyword),
+    Step{rejected_loop_rule_trigger, [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
+    Step{loop_header_rule_trigger,
          [](ChainState& s) { return loop_header_rule(s.line, s.last_kept, s.input, s.output); }},
-    Step{"diffrn_standard_rule", Trigger::beginning(diffraction_standard_items),
-         [](ChainState& s) { return diffrn_standard_rule(s.line); }},
-    Step{"author_name_rule", Trigger::beginning(author_name_item), author_name_rule},
-    Step{"author_address_rule", Trigger::beginning(author_address_item), author_address_rule},
-    Step{"atom_site_label_rule", Trigger::beginning(atom_site_label_item),
+    Step{diffrn_standard_rule_trigger, [](ChainState& s) { return diffrn_standard_rule(s.line); }},
+    Step{author_name_rule_trigger, author_name_rule},
+    Step{author_address_rule_trigger, author_address_rule},
+    Step{atom_site_label_rule_trigger,
          [](ChainState& s) { return atom_site_label_rule(s.line, s.last_kept, s.output); }},
-    Step{"keep_line", Trigger::any_line(), keep_line},
+    Step{keep_line_trigger, keep_line},
 };
 static_assert(chain.size() == 22);  // 21 steps, one of them in two parts
 static_assert(chain.size() <= 32, "one bit a step");
@@ -230,7 +166,7 @@ Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i.
 constexpr std::uint32_t every_line_steps = [] {
     std::uint32_t steps = 0;
     for (std::size_t i = 0; i < chain.size(); ++i)
-        if (std::all_of(chain[i].trigger.first.begin(), chain[i].trigger.first.end(), [](bool b) { return b; }))
+        if (chain[i].trigger.every_line())
             steps |= std::uint32_t{1} << i;
     return steps;
 }();

@@ -38,6 +38,10 @@ inline bool stands_at(const char* at, std::string_view text)
     return true;
 }
 
+// The text of a table's entry, for tables of texts; tables of other entries
+// give their own.
+constexpr std::string_view text_of(std::string_view text) { return text; }
+
 // The text without the blanks around it.
 constexpr std::string_view trim_blanks(std::string_view text)
 {

@@ -9,6 +9,7 @@
 #include "core/outcome.h"
 #include "core/line.h"
 #include "core/line_source.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -95,7 +96,9 @@ inline constexpr std::array<ValueSearch, 3> value_searches{{
 // removed name alone on its line takes its value along, item_values.h), then
 // the value searches near it.
 Outcome suppressed_name_rule(Line& line, LineSource& reader);
+inline constexpr Trigger suppressed_name_rule_trigger = Trigger::beginning(suppressed_prefixes);
 Outcome value_search_rule(const Line& line);
+inline constexpr Trigger value_search_rule_trigger = Trigger::holding(value_searches);
 
 // Whether the line is the item line of a suppressed item (a data name, not "data_"):
 // a loop headed by one is dropped whole.

@@ -6,6 +6,7 @@
 
 #include "core/outcome.h"
 #include "core/line.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -18,7 +19,10 @@ inline constexpr char unknown_mark = '?';
 // Always passed_on; the first "?" of a cell-angle line becomes "90.". A quoted
 // '?' or "?" loses its quotes with it, so the value stays readable.
 Outcome cell_angle_rule(Line& line);
+inline constexpr Trigger cell_angle_rule_trigger = Trigger::beginning(cell_angle_item);
 Outcome chemical_missing_rule(const Line& line);
+inline constexpr Trigger chemical_missing_rule_trigger = Trigger::beginning(chemical_items);
 Outcome density_missing_rule(const Line& line);
+inline constexpr Trigger density_missing_rule_trigger = Trigger::beginning(density_items);
 
 }  // namespace cifsplit

@@ -7,6 +7,7 @@
 
 #include "core/outcome.h"
 #include "core/line.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -45,5 +46,6 @@ inline constexpr std::array<SpaceGroupRow, 19> space_group_table{{
 
 // rerun_rules after a rewrite, else passed_on.
 Outcome space_group_rule(Line& line);
+inline constexpr Trigger space_group_rule_trigger = Trigger::beginning(space_group_item);
 
 }  // namespace cifsplit

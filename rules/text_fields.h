@@ -8,6 +8,7 @@
 #include "core/outcome.h"
 #include "core/line.h"
 #include "core/line_source.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -43,6 +44,8 @@ static_assert(text_field_items[20].size() == 29);
 // a field was consumed, rerun_rules on the first line after an item without one.
 // An item name alone on its line also takes a value on the next line along.
 Outcome text_field_rule(Line& line, LineSource& reader);
+inline constexpr Trigger text_field_rule_trigger = Trigger::beginning(text_field_items);
 Outcome comment_rule(const Line& line);
+inline constexpr Trigger comment_rule_trigger = Trigger::beginning(comment_mark);
 
 }  // namespace cifsplit

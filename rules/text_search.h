@@ -15,8 +15,6 @@
 
 namespace cifsplit {
 
-constexpr std::string_view text_of(std::string_view text) { return text; }
-
 // For each byte, the entries (one bit each, in table order) that have it first / second.
 struct PairIndex {
     std::array<std::uint64_t, 256> first{};

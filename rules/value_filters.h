@@ -7,6 +7,7 @@
 
 #include "core/outcome.h"
 #include "core/line.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -26,6 +27,8 @@ inline constexpr std::array<std::string_view, 24> value_keywords{
 inline constexpr std::size_t not_measured_first_column = 5;
 
 Outcome not_measured_rule(const Line& line);
+inline constexpr Trigger not_measured_rule_trigger = Trigger::holding(not_measured_texts);
 Outcome value_keyword_rule(const Line& line);
+inline constexpr Trigger value_keyword_rule_trigger = Trigger::holding(value_keywords);
 
 }  // namespace cifsplit
