@@ -58,15 +58,26 @@ constexpr std::array chain{
 static_assert(chain.size() == 22);  // 21 steps, one of them in two parts
 static_assert(chain.size() <= 32, "one bit a step");
 
-// For each first character, the steps (one bit each, in chain order) it can trigger.
-constexpr std::array<std::uint32_t, 256> steps_by_first_character = [] {
-    std::array<std::uint32_t, 256> steps{};
-    for (std::size_t c = 0; c < 256; ++c)
-        for (std::size_t i = 0; i < chain.size(); ++i)
-            if (chain[i].trigger.first[c])
-                steps[c] |= std::uint32_t{1} << i;
+// For each of the leading columns and each character there, the steps (one
+// bit each, in chain order) that it lets through.
+constexpr auto steps_by_leading_column = [] {
+    std::array<std::array<std::uint32_t, 256>, Trigger::leading_columns> steps{};
+    for (std::size_t col = 0; col < Trigger::leading_columns; ++col)
+        for (std::size_t c = 0; c < 256; ++c)
+            for (std::size_t i = 0; i < chain.size(); ++i)
+                if (chain[i].trigger.leading[col][c])
+                    steps[col][c] |= std::uint32_t{1} << i;
     return steps;
 }();
+
+// The steps whose trigger's leading columns let the line through.
+std::uint32_t steps_by_leading_columns(const Line& line)
+{
+    std::uint32_t steps = ~std::uint32_t{0};
+    for (std::size_t col = 0; col < Trigger::leading_columns; ++col)
+        steps &= steps_by_leading_column[col][static_cast<unsigned char>(line.column(col + 1))];
+    return steps;
+}
 
 // The steps that look for texts anywhere in the line, and one search for all
 // their texts, which tells in one pass over a line which of those steps can
@@ -96,7 +107,8 @@ constexpr TextSearch<searched.texts> text_search;
 // The steps a line meets are told once, before the first of them, so a step
 // that rewrites the line and passes it on must not make a searched text
 // appear: the cell-angle rule writes "90." into a line that begins with
-// "_cell_angle_", whose first column it leaves as it is. A text could appear
+// "_cell_angle_", whose leading columns it leaves as they are (it writes after
+// the name, or over its last character before a quote). A text could appear
 // only where its characters agree with every written one they meet, at some
 // shift.
 constexpr bool could_appear_in(std::string_view written, std::string_view text)
@@ -120,6 +132,7 @@ constexpr bool right_angle_makes_no_searched_text()
     return true;
 }
 static_assert(right_angle_makes_no_searched_text());
+static_assert(cell_angle_item.size() - 1 >= Trigger::leading_columns);
 
 // The searching steps whose texts stand somewhere in the line.
 std::uint32_t steps_finding_texts(const Line& line)
@@ -140,7 +153,7 @@ std::uint32_t steps_for(const Line& line, ChainPath path)
 {
     if (path == ChainPath::every_step)
         return ~std::uint32_t{0};
-    return steps_by_first_character[static_cast<unsigned char>(line.column(1))] | steps_finding_texts(line);
+    return steps_by_leading_columns(line) | steps_finding_texts(line);
 }
 
 template <std::size_t i>
@@ -208,9 +221,9 @@ bool Splitter::read_next_line()
 Outcome Splitter::run_chain()
 {
     // The block start hands on the block's first kept line, not the one it was
-    // given; it searches no text, so its first character tells.
+    // given; it searches no text, so the leading columns tell.
     static_assert(!chain[0].trigger.text_count);
-    if (path_ == ChainPath::every_step || (steps_by_first_character[static_cast<unsigned char>(state_.line.column(1))] & 1)) {
+    if (path_ == ChainPath::every_step || (steps_by_leading_columns(state_.line) & 1)) {
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
     }

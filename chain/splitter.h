@@ -13,8 +13,8 @@
 
 namespace cifsplit {
 
-// Which steps a line meets. A step whose trigger cannot match a line's first
-// character would pass the line on unchanged, so it is left out; `every_step`
+// Which steps a line meets. A step whose trigger cannot match a line's leading
+// columns would pass the line on unchanged, so it is left out; `every_step`
 // runs them all, to show that leaving them out changes nothing.
 enum class ChainPath { skip_untriggered, every_step };
 

@@ -13,7 +13,11 @@
 namespace cifsplit {
 
 struct Trigger {
-    std::array<bool, 256> first{};
+    // The lines' first columns that a trigger looks at, each on its own: a line
+    // may begin with one of the texts only if each of these columns holds a
+    // character that one of them has there.
+    static constexpr std::size_t leading_columns = 2;
+    std::array<std::array<bool, 256>, leading_columns> leading{};
     std::array<std::string_view, 32> texts{};
     std::size_t text_count = 0;
 
@@ -21,7 +25,8 @@ struct Trigger {
     static constexpr Trigger any_line()
     {
         Trigger t;
-        t.first.fill(true);
+        for (auto& column : t.leading)
+            column.fill(true);
         return t;
     }
     // A step that tests lines beginning with one of these texts, characters
@@ -44,15 +49,24 @@ struct Trigger {
 
     constexpr bool every_line() const
     {
-        for (const bool b : first)
-            if (!b)
-                return false;
+        for (const auto& column : leading)
+            for (const bool b : column)
+                if (!b)
+                    return false;
         return true;
     }
 
 private:
-    constexpr void add_first(char c) { first[static_cast<unsigned char>(c)] = true; }
-    constexpr void add_first(std::string_view text) { add_first(text[0]); }
+    constexpr void add_first(char c) { add_first(std::string_view(&c, 1)); }
+    constexpr void add_first(std::string_view text)
+    {
+        for (std::size_t i = 0; i < leading_columns; ++i) {
+            if (i < text.size())
+                leading[i][static_cast<unsigned char>(text[i])] = true;
+            else
+                leading[i].fill(true);  // a shorter text: any character there
+        }
+    }
     template <typename Entry, std::size_t N>
     constexpr void add_first(const std::array<Entry, N>& table)
     {
