@@ -20,19 +20,28 @@ inline constexpr char data_name_mark = '_';
 inline constexpr char comment_mark = '#';
 inline constexpr char text_field_delimiter = ';';
 
-// Whether `text` stands at `at`, eight bytes at a time: inline, because the
-// texts the rules compare are short, and a call to memcmp costs more.
+// Whether `text` stands at `at`, eight bytes at a time, the last piece
+// overlapping the one before: inline, because the texts the rules compare are
+// short, and a call to memcmp costs more. Reads nothing past `text.size()`.
 inline bool stands_at(const char* at, std::string_view text)
 {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t here, there;
-        std::memcpy(&here, at + i, 8);
-        std::memcpy(&there, text.data() + i, 8);
-        if (here != there)
-            return false;
+    const std::size_t n = text.size();
+    const auto same = [&](std::size_t i, auto word) {
+        std::memcpy(&word, at + i, sizeof word);
+        auto other = word;
+        std::memcpy(&other, text.data() + i, sizeof other);
+        return word == other;
+    };
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < n; i += 8)
+            if (!same(i, std::uint64_t{}))
+                return false;
+        return same(n - 8, std::uint64_t{});
     }
-    for (; i < text.size(); ++i)
+    if (n >= 4)
+        return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});
+    for (std::size_t i = 0; i < n; ++i)
         if (at[i] != text[i])
             return false;
     return true;
