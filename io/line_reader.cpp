@@ -1,6 +1,7 @@
 #include "io/line_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -17,6 +18,30 @@ namespace {
 bool moves_to_column_one(std::string_view rest)
 {
     return rest.starts_with('_') || rest.starts_with(loop_keyword) || rest.starts_with(block_keyword);
+}
+
+// Where the first blank or tab stands in the 80 columns (80 if none), eight
+// columns at a time: find_first_of would call memchr for every character.
+std::size_t name_length(std::string_view columns)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = 0x8080808080808080;
+        const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        static_assert(line_width % 8 == 0);
+        for (std::size_t i = 0; i < line_width; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, columns.data() + i, 8);
+            // Exact for the lowest byte that matches, which is the one taken.
+            const std::uint64_t found = zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t'));
+            if (found != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
+        }
+        return line_width;
+    } else {
+        const std::size_t end = columns.find_first_of(" \t");
+        return end == std::string_view::npos ? line_width : end;
+    }
 }
 
 // Moves `p` past the blanks before `end`; returns how many there were.
@@ -139,6 +164,21 @@ bool LineReader::refill()
     }
 }
 
+inline void LineReader::note_line(Line& line)
+{
+    ++line_number_;
+    if (line.begins_with(loop_keyword)) {
+        in_loop_headers_ = true;
+        loop_names_.clear();
+    } else if (!line.blank() && line.column(1) != comment_mark) {
+        if (line.column(1) != data_name_mark)
+            in_loop_headers_ = false;
+        else if (in_loop_headers_)
+            note_loop_header_name(line);
+    }
+    line.set_in_loop_headers(in_loop_headers_);
+}
+
 bool LineReader::read(Line& line)
 {
     if (pos_ == end_ && (ended_ || !refill())) {
@@ -212,31 +252,12 @@ bool LineReader::read_across_chunks(Line& line)
     return true;
 }
 
-void LineReader::note_line(Line& line)
-{
-    ++line_number_;
-    if (line.begins_with(loop_keyword)) {
-        in_loop_headers_ = true;
-        loop_names_.clear();
-    } else if (!line.blank() && line.column(1) != comment_mark) {
-        if (line.column(1) != data_name_mark)
-            in_loop_headers_ = false;
-        else if (in_loop_headers_)
-            note_loop_header_name(line);
-    }
-    line.set_in_loop_headers(in_loop_headers_);
-}
-
 // Names past the bytes kept are not noted: a list that long is none that a
 // rule compares with, and memory stays bounded.
 void LineReader::note_loop_header_name(const Line& line)
 {
-    // A loop of its own, not find_first_of, which calls memchr for every character.
     const std::string_view text = line.text();
-    std::size_t end = 0;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
-        ++end;
-    const std::string_view name = text.substr(0, end);
+    const std::string_view name = text.substr(0, name_length(line.all_columns()));
     if (loop_names_.size() + name.size() + 1 > loop_names_kept)
         return;
     if (loop_names_.capacity() < loop_names_kept)

@@ -48,8 +48,9 @@ private:
     bool refill();
     [[gnu::noinline]] bool read_across_chunks(Line& line);
     void skip_byte_order_mark();
-    void note_line(Line& line);
-    void note_loop_header_name(const Line& line);
+    // Inline: it runs for every line, and the call cost more than its work.
+    [[gnu::always_inline]] void note_line(Line& line);
+    [[gnu::noinline]] void note_loop_header_name(const Line& line);
 
     int fd_ = -1;
     std::string name_;
