@@ -87,9 +87,8 @@ public:
     {
         const char* columns = line.all_columns().data();
         const std::size_t first = first_col - 1;  // from here on, offsets from column 1
-        if (!any_near_start(columns, first, last_col))
-            return false;
-        for (std::size_t look = first; look + 1 < last_col; look += stride_) {
+        std::size_t look = first_near_start(columns, first, last_col);
+        for (; look + 1 < last_col; look += stride_) {
             if (near_start_[load_pair(columns + look)] == 0)
                 continue;
             // An entry through this pair starts at most stride - 1 columns before it.
@@ -113,23 +112,24 @@ public:
     }
 
 private:
-    // Whether any look from `first` on, with its pair before `last_col`, meets
-    // a pair near an entry's start: most lines meet none, and are told by this
-    // pass, which branches once for four looks.
-    bool any_near_start(const char* columns, std::size_t first, std::size_t last_col) const
+    // The first look from `first` on, at most three before one that meets a
+    // pair near an entry's start; past the window when none does, as on most
+    // lines. Four looks a branch.
+    std::size_t first_near_start(const char* columns, std::size_t first, std::size_t last_col) const
     {
         if (last_col < 2)
-            return false;
+            return line_width;
         const std::size_t stop = last_col - 1;  // a look before it has its pair within the window
         const std::size_t s = stride_;
-        unsigned hit = 0;
         std::size_t look = first;
         for (; look + 3 * s < stop; look += 4 * s)
-            hit |= near_start_[load_pair(columns + look)] | near_start_[load_pair(columns + look + s)] |
-                   near_start_[load_pair(columns + look + 2 * s)] | near_start_[load_pair(columns + look + 3 * s)];
+            if ((near_start_[load_pair(columns + look)] | near_start_[load_pair(columns + look + s)] |
+                 near_start_[load_pair(columns + look + 2 * s)] | near_start_[load_pair(columns + look + 3 * s)]) != 0)
+                return look;
         for (; look < stop; look += s)
-            hit |= near_start_[load_pair(columns + look)];
-        return hit != 0;
+            if (near_start_[load_pair(columns + look)] != 0)
+                return look;
+        return line_width;
     }
 
     // Two columns as one index, in the byte order of a 16-bit load.
