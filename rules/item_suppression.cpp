@@ -9,7 +9,7 @@ namespace cifsplit {
 
 namespace {
 
-constexpr PairIndex prefix_index = index_pairs(suppressed_prefixes);
+constexpr PrefixIndex prefix_index = index_prefixes(suppressed_prefixes);
 constexpr TextSearch<value_searches> value_search;
 
 constexpr std::size_t block_entry = 0;

@@ -6,7 +6,7 @@
 namespace cifsplit {
 
 namespace {
-constexpr PairIndex item_index = index_pairs(text_field_items);
+constexpr PrefixIndex item_index = index_prefixes(text_field_items);
 }  // namespace
 
 Outcome text_field_rule(Line& line, LineSource& reader)

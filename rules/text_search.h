@@ -42,10 +42,53 @@ constexpr PairIndex index_pairs(const std::array<Entry, N>& table)
     return index;
 }
 
+// The entries of a table of prefixes by their first two characters and by the
+// character in one more column: the one that tells most entries apart (many
+// begin alike, as "_refine_ls_" twenty times). An entry too short to reach that
+// column is a candidate whatever stands there.
+struct PrefixIndex {
+    PairIndex pairs;
+    std::size_t third_offset = 2;  // from column 1
+    std::array<std::uint64_t, 256> third{};
+
+    std::uint64_t candidates(const char* columns) const
+    {
+        return pairs.candidates(columns) & third[static_cast<unsigned char>(columns[third_offset])];
+    }
+};
+
+template <typename Entry, std::size_t N>
+constexpr PrefixIndex index_prefixes(const std::array<Entry, N>& table)
+{
+    PrefixIndex index;
+    index.pairs = index_pairs(table);
+    // The column where the fewest pairs of entries that begin alike agree.
+    std::size_t fewest = N * N + 1;
+    for (std::size_t k = 2; k < line_width / 2; ++k) {
+        std::size_t alike = 0;
+        for (const auto& a : table)
+            for (const auto& b : table) {
+                const std::string_view x = text_of(a), y = text_of(b);
+                alike += x[0] == y[0] && x[1] == y[1] && (k >= x.size() || k >= y.size() || x[k] == y[k]);
+            }
+        if (alike < fewest) {
+            fewest = alike;
+            index.third_offset = k;
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::string_view text = text_of(table[i]);
+        for (std::size_t c = 0; c < 256; ++c)
+            if (index.third_offset >= text.size() || static_cast<unsigned char>(text[index.third_offset]) == c)
+                index.third[c] |= std::uint64_t{1} << i;
+    }
+    return index;
+}
+
 // The first entry, in table order, that the line begins with; N when none.
 template <typename Entry, std::size_t N>
 std::size_t first_prefix(const Line& line, const std::array<Entry, N>& table,
-                         const PairIndex& index)
+                         const PrefixIndex& index)
 {
     const char* columns = line.all_columns().data();
     for (std::uint64_t m = index.candidates(columns); m != 0; m &= m - 1) {
