@@ -1,5 +1,8 @@
 #include "io/interrupt.h"
 
+#include <cstdlib>
+#include <pthread.h>
+
 namespace cifsplit {
 
 namespace {
@@ -21,10 +24,23 @@ void watch_interrupts()
     sigaction(SIGHUP, &action, nullptr);
 }
 
+int noted_interrupt() { return pending_signal; }
+
 void stop_if_interrupted()
 {
     if (const int signal = pending_signal)
         throw Interrupted(signal);
+}
+
+void end_by(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
 
 }  // namespace cifsplit

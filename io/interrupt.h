@@ -20,7 +20,13 @@ private:
 // From now on those signals only mark the run as interrupted.
 void watch_interrupts();
 
+// The signal that marked the run as interrupted, or 0.
+int noted_interrupt();
+
 // Throws Interrupted once a watched signal has come; cheap enough for every chunk.
 void stop_if_interrupted();
+
+// Ends the process by `signal`, as if it had not been caught.
+[[noreturn]] void end_by(int signal);
 
 }  // namespace cifsplit

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include <utility>
 
 #include "chain/block_start.h"
 #include "chain/splitter.h"
@@ -18,13 +19,6 @@
 namespace cifsplit {
 
 namespace {
-
-[[noreturn]] void end_by(int signal)
-{
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // not reached: the signal ends the process
-}
 
 // The blocks that went into each file, for the report at the end of a run.
 class BlockReport final : public BlockLog {
@@ -52,9 +46,8 @@ public:
                 separator = ", ";
             }
             if (name != removed)
-                std::fprintf(out, "%s\n", line.c_str());
+                show(out, line += '\n', standard_error_report);
         }
-        std::fflush(out);
     }
 
 private:
@@ -75,8 +68,7 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
         // The lines before it are written first; a failure to keep them is
         // the report instead. The message is the whole report.
         files.finish();
-        std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
-        std::fflush(console);
+        show(console, overflow_message, standard_output_report);
         return 1;
     } catch (const RunError&) {
         // The files are written behind the reading: a failure there came first.
@@ -110,14 +102,18 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
     BlockReport blocks;
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
     // Of the files this run created: not one that was refused, nor any after it.
+    // Once: a failure or a signal in the middle ends the list.
+    bool listed = false;
     const auto report_blocks = [&](std::string_view removed) {
-        if (settings.verbose)
+        if (settings.verbose && !std::exchange(listed, true))
             blocks.print(errors, files->files_created(), settings.shown_directory, removed);
     };
     try {
         try {
             const int status = run_and_finish(splitter, *files, console);
             report_blocks({});
+            // A signal while the last files were written or listed ends the run too.
+            stop_if_interrupted();
             return status;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.

@@ -37,6 +37,13 @@ struct RunOptions {
     std::string signal_once_created;
     // The command line after the program's name; none runs the dialogue.
     std::vector<std::string> arguments;
+    // Where standard output and error go: into the RunResult, nowhere (the
+    // descriptor closed), or to /dev/full.
+    enum class Stream { captured, closed, full };
+    Stream out = Stream::captured;
+    Stream err = Stream::captured;
+    // Added to the program's environment, each "NAME=value".
+    std::vector<std::string> environment;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

@@ -536,6 +536,62 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // ---------------------------------------------------------------------------
+// Standard output and error closed, or full: a report never lands in a file
+// of the run, and a text that cannot be shown is a failure.
+
+const std::string cut_input = "data_a\n_chemical_formula_sum C\n_publ_section_comment\n;\nx\n";
+const std::string cut_file = header(1) + "_chemical_formula_sum C\n";
+const std::string cannot_show = "cifsplit: cannot write 'standard output': ";
+
+RunCase streams(const char* name, std::vector<std::string> arguments, RunOptions::Stream out,
+                RunOptions::Stream err, RunCase c)
+{
+    c.name = name;
+    c.options.arguments = std::move(arguments);
+    c.options.out = out;
+    c.options.err = err;
+    if (!c.options.arguments.empty() && c.answers == answers_for())
+        c.answers = "";
+    return c;
+}
+
+constexpr auto captured = RunOptions::Stream::captured;
+constexpr auto closed = RunOptions::Stream::closed;
+constexpr auto full = RunOptions::Stream::full;
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardStreams, Runs,
+    ::testing::Values(
+        streams("report_with_standard_error_closed", {"-"}, captured, closed,
+                {.answers = cut_input, .created = {{"1.cif", cut_file}}, .status = 1, .out = ""}),
+        streams("verbose_lines_with_standard_error_closed", {"-v", "-"}, captured, closed,
+                {.answers = two.input, .created = {{"1.cif", two.files[0]}, {"2.cif", two.files[1]}}, .status = 1,
+                 .out = ""}),
+        streams("dialogue_with_both_closed", {}, closed, closed,
+                {.before = {{"multi.cif", cut_input}}, .status = 1, .out = ""}),
+        streams("dialogue_with_standard_output_closed", {}, closed, captured,
+                {.before = {{"multi.cif", cut_input}}, .status = 1, .err = cannot_show + "Bad file descriptor\n",
+                 .out = ""}),
+        streams("overflow_message_with_standard_output_closed", {"-"}, closed, captured,
+                {.answers = header_block(501, false), .created = {{"1.cif", header(1) + journal_lines(501)}},
+                 .status = 1, .err = cannot_show + "Bad file descriptor\n", .out = ""}),
+        streams("help_to_a_full_device", {"--help"}, full, captured,
+                {.status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("version_to_a_full_device", {"--version"}, full, captured,
+                {.status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("dialogue_to_a_full_device", {}, full, captured,
+                {.before = one_input, .status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("overflow_message_to_a_full_device", {"multi.cif"}, full, captured,
+                {.before = {{"multi.cif", header_block(501, false)}},
+                 .created = {{"1.cif", header(1) + journal_lines(501)}}, .status = 1,
+                 .err = cannot_show + "No space left on device\n", .out = ""}),
+        // Nothing can say so, but the status does.
+        streams("verbose_lines_to_a_full_device", {"-v", "multi.cif"}, captured, full,
+                {.before = {{"multi.cif", two.input}}, .created = {{"1.cif", two.files[0]}, {"2.cif", two.files[1]}},
+                 .status = 1, .out = ""})),
+    case_name);
+
+// ---------------------------------------------------------------------------
 // Too little memory for a second thread: the files are written without one.
 
 TEST(Limits, NoRoomForTheWriterThread)
