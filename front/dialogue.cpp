@@ -41,6 +41,9 @@ std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
 
 std::string input_file_name(std::string_view answer)
 {
+    // The system would open the file named by the bytes before it.
+    if (answer.find('\0') != std::string_view::npos)
+        throw RunError("the name holds a NUL byte");
     const std::size_t last = answer.find_last_not_of(' ');
     const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
     if (used > longest_name)

@@ -101,8 +101,14 @@ int run_command_line(int argc, char** argv)
     if (command.directory) {
         // O_PATH: a folder that can be written and searched will do, read or not.
         folder = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return usage_error(UsageError(io_error("use the folder", *command.directory, errno).what()));
+        if (folder < 0) {
+            // Only a folder that is not there, or is no folder, is the user's mistake.
+            const int reason = errno;
+            const RunError error = io_error("use the folder", *command.directory, reason);
+            if (reason != ENOENT && reason != ENOTDIR)
+                throw error;
+            return usage_error(UsageError(error.what()));
+        }
         settings.directory = folder;
         settings.shown_directory = *command.directory;
         if (!settings.shown_directory.ends_with('/'))

@@ -365,6 +365,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
         console("negative_line_count_inserts_none", "multi\n1\n-5\n",
                 {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
+        // It would open the file named by the bytes before it.
+        console("nul_byte_in_the_name", std::string("multi\0zzz\n1\n0\n", 14),
+                {1, "cifsplit: the name holds a NUL byte\n", {}, first_prompts(1)}),
         console("letters", "multi\nabc\n0\n", {1, not_a_number("abc"), {}, first_prompts(2)}),
         console("decimal", "multi\n1.5\n0\n", {1, not_a_number("1.5"), {}, first_prompts(2)}),
         console("hexadecimal", "multi\n0x10\n0\n", {1, not_a_number("0x10"), {}, first_prompts(2)}),
