@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -74,6 +75,10 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
         // The files are written behind the reading: a failure there came first.
         files.wait_for_writes();
         throw;
+    } catch (const std::bad_alloc&) {
+        // As any error: what came before is written, and the first failure reported.
+        files.wait_for_writes();
+        throw RunError("out of memory");
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -612,6 +613,63 @@ TEST(Limits, NoRoomForTheWriterThread)
     c.options.arguments = {"multi.cif"};
     c.answers = "";
     c.out = "";
+    expect_run(c);
+}
+
+// ---------------------------------------------------------------------------
+// Out of memory, made to happen on purpose: one report line and status 1 on
+// every path, and what was written before stays.
+
+class OutOfMemory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sanitizers' allocator must come first";
+#endif
+    }
+
+    // A run of `input` in which the allocations `which` fail.
+    static RunCase failing(const char* name, const std::string& input, const std::string& which)
+    {
+        RunCase c{.name = name, .before = {{"multi.cif", input}}, .answers = "", .status = 1,
+                  .err = "cifsplit: out of memory\n", .out = ""};
+        c.options.arguments = {"multi.cif"};
+        c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_FAIL_ALLOCATIONS,
+                                 "CIFSPLIT_FAIL_ALLOCATIONS=" + which};
+        return c;
+    }
+};
+
+// The buffer of the first file cannot be had, nor any other while the run unwinds.
+TEST_F(OutOfMemory, BeforeTheFirstFile)
+{
+    expect_run(failing("no_buffer", two.input, "60000 18446744073709551615"));
+}
+
+// A long line's tail cannot be kept: the lines before it, gathered but not yet
+// handed to the writer, are still written.
+TEST_F(OutOfMemory, InTheMiddleOfABlock)
+{
+    const std::string start = "data_b\n_chemical_formula_sum D\n_cell_length_a 5.0\n";
+    RunCase c = failing("no_tail", whole_first + start + "_cell_length_b " + std::string(30'000, 'x') + "\n" +
+                                       "_cell_length_c 7.0\n",
+                        "20000 60000");
+    c.created = {{"1.cif", first_file}, {"2.cif", header(2) + "_chemical_formula_sum D\n_cell_length_a 5.0\n"}};
+    expect_run(c);
+}
+
+// The writer thread cannot say why a file cannot be made.
+TEST_F(OutOfMemory, InTheWriterThread)
+{
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2)
+        GTEST_SKIP() << "one processor: the files are written without a thread";
+    const Blocks b = blocks(std::vector<std::size_t>(3000, 3));
+    RunCase c = failing("writer", b.input, "threads");
+    c.before["2000.cif/"] = "";
+    for (std::size_t i = 0; i + 1 < 2000; ++i)
+        c.created[file_name(i)] = b.files[i];
     expect_run(c);
 }
 
