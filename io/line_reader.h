@@ -46,6 +46,7 @@ private:
     void note_line(Line& line);
 
     int fd_ = -1;
+    bool may_wait_ = false;  // not a regular file: a read may wait for input
     std::string name_;
     std::function<void()> before_read_;
     const char* pos_ = nullptr;

@@ -1,12 +1,16 @@
 #include "io/line_reader.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
 #include "io/errors.h"
+#include "io/interrupt.h"
 
 namespace cifsplit {
 namespace {
@@ -194,6 +198,35 @@ TEST(LineReader, KnowsALoopsHeaderNames)
         EXPECT_EQ(line.is_loop_header_name(), header_name) << text;
     }
     EXPECT_EQ(reader.line_number(), expected.size());
+}
+
+// A signal that comes after the check for one and before the read of a pipe
+// waits ends that read: here it is pending, held back, as the read begins.
+TEST(LineReaderDeathTest, ASignalJustBeforeAWaitEndsIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0)
+                std::_Exit(3);
+            watch_interrupts();
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+            std::raise(SIGINT);
+            alarm(2);  // a read left waiting is ended by SIGALRM instead
+            LineReader reader(ends[0], "pipe");
+            Line line;
+            try {
+                reader.read(line);
+            } catch (const Interrupted& stop) {
+                std::_Exit(stop.signal() == SIGINT ? 0 : 4);
+            }
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
