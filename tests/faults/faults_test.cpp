@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -388,7 +387,7 @@ const std::string first_file = header(1) + "_chemical_formula_sum 'C'\n_cell_len
 const std::string second_start = "data_b\n_chemical_formula_sum 'D'\n";
 
 // ---------------------------------------------------------------------------
-// Bytes that are no text, huge lines and odd line ends: a whole result, quickly.
+// Bytes that are no text, huge lines and odd line ends: a whole result.
 
 struct BytesCase {
     const char* name;
@@ -402,15 +401,13 @@ void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
-TEST_P(Bytes, GiveTheWholeResultWithinSeconds)
+// A run that hangs is ended by the suite's time-out; the cost of a long line is bench/'s.
+TEST_P(Bytes, GiveTheWholeResult)
 {
     const BytesCase& c = GetParam();
     const Folder before{{"multi.cif", c.input}};
-    const auto start = std::chrono::steady_clock::now();
     const RunResult run = run_cifsplit(before, answers_for());
-    const auto took = std::chrono::steady_clock::now() - start;
     expect_run({.name = c.name, .before = before, .created = c.created, .status = c.status, .err = c.err}, run);
-    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 const std::string start = "data_x\n_cell_length_a 5.0\n";

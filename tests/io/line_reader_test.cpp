@@ -11,6 +11,7 @@
 
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "text.h"
 
 namespace cifsplit {
 namespace {
@@ -33,7 +34,7 @@ std::vector<std::string> records_of(std::string_view bytes)
     return records(reader);
 }
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+using cifsplit::testing::blanks;
 
 struct Case {
     const char* what;
