@@ -74,8 +74,7 @@ int run_dialogue_and_split()
 
 int usage_error(const UsageError& error)
 {
-    report(stderr, error.what());
-    std::fputs("Try 'cifsplit --help'.\n", stderr);
+    put(stderr, {"cifsplit: ", error.what(), "\nTry 'cifsplit --help'.\n"});
     return 2;
 }
 
