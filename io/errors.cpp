@@ -25,6 +25,7 @@ int put(std::FILE* stream, std::initializer_list<std::string_view> pieces)
     const int fd = ::fileno(stream);
     if (fd < 0) {
         // A stream in memory (tests): no descriptor, no signals.
+        errno = 0;
         for (const std::string_view piece : pieces)
             std::fwrite(piece.data(), 1, piece.size(), stream);
         return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : (errno != 0 ? errno : EIO);
