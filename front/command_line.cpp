@@ -80,6 +80,9 @@ CommandLine parse_command_line(int argc, char** argv)
             command.settings.first_number = first_number(optarg);
             break;
         case 'i':
+            // It would put a second line, say a data_ line, into every file.
+            if (std::string_view(optarg).find_first_of("\n\r") != std::string_view::npos)
+                throw UsageError("an inserted line holds a line end");
             command.insert_lines.emplace_back(optarg);
             break;
         case insert_file_option:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/errors.h"
@@ -77,7 +79,21 @@ std::size_t skip_blanks(const char*& p, const char* end)
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+namespace {
+
+// A pipe, a console or a socket open for reading: there a read may wait.
+bool may_wait(int fd)
+{
+    struct stat status {};
+    if (fd < 0 || (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)))
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name)) {}
 
 LineReader::LineReader(std::string_view bytes, std::string name)
     : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
@@ -122,6 +138,9 @@ bool LineReader::refill()
         before_read_();
     for (;;) {
         stop_if_interrupted();
+        // A pipe or a console: a signal just before the read must not leave it waiting.
+        if (may_wait_ && !wait_for_input(fd_))
+            continue;
         const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
         if (got > 0) {
             pos_ = chunk_.data();

@@ -52,6 +52,7 @@ private:
     void note_loop_header_name(const Line& line);
 
     int fd_ = -1;
+    bool may_wait_ = false;  // not a regular file: a read may wait for input
     std::string name_;
     std::function<void()> before_read_;
     const char* pos_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,13 +20,6 @@
 namespace cifsplit {
 
 namespace {
-
-[[noreturn]] void end_by(int signal)
-{
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // not reached: the signal ends the process
-}
 
 // The blocks that went into each file: one line a file, written once the
 // writer has closed that file, so only whole files are listed, and only the
@@ -42,8 +36,10 @@ public:
     // Writes the lines of the files closed so far: the first `closed` created.
     void write_closed(std::size_t closed)
     {
-        std::size_t i = next_;
-        for (; i < entries_.size() && written_ < closed; ++written_) {
+        if (failed_)
+            return;  // the run is ending with that failure
+        for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
+            ++written_;
             std::string line = folder_;
             line += entries_[i].file;
             std::string_view separator = ": ";
@@ -55,13 +51,14 @@ public:
                 line += entries_[i].data_name;
                 separator = ", ";
             }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), out_);
+            next_ = i;
+            try {
+                show(out_, line += '\n', standard_error_report);
+            } catch (...) {
+                failed_ = true;
+                throw;
+            }
         }
-        if (i == next_)
-            return;
-        std::fflush(out_);
-        next_ = i;
         if (next_ == entries_.size()) {
             entries_.clear();
             next_ = 0;
@@ -82,6 +79,7 @@ private:
     std::vector<Entry> entries_;
     std::size_t next_ = 0;     // the first entry not written
     std::size_t written_ = 0;  // files whose line is written
+    bool failed_ = false;
 };
 
 // The report of an error, naming the file it left incomplete: the writer's
@@ -102,8 +100,7 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std
         // the report instead.
         const std::string report_line = with_unfinished_file(overflow.what(), files);
         files.finish();
-        std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
-        std::fflush(console);
+        show(console, overflow_message, standard_output_report);
         // Also where the console is a file, or closed.
         report(errors, report_line);
         return 1;
@@ -111,6 +108,10 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std
         // The files are written behind the reading: a failure there came first.
         files.wait_for_writes();
         throw;
+    } catch (const std::bad_alloc&) {
+        // As any error: what came before is written, and the first failure reported.
+        files.wait_for_writes();
+        throw RunError("out of memory");
     }
     return 0;
 }
@@ -149,6 +150,8 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
         try {
             const int status = run_and_finish(splitter, *files, console, errors);
             report_closed();
+            // A signal while the last files were written or listed ends the run too.
+            stop_if_interrupted();
             // An input in which no block begins (another format, line ends of CR
             // alone) is no success.
             if (status == 0 && files->files_created() == 0) {
