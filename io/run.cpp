@@ -15,6 +15,7 @@
 #include "io/disk_files.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "io/removed_log.h"
 
 namespace cifsplit {
 
@@ -67,15 +68,30 @@ private:
     std::vector<Entry> entries_;
 };
 
-int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console)
+// After an error the record of removed lines is written out as far as it
+// goes; a failure there is not reported over the error.
+void end_listing_after_error(RemovedLog* listing)
+{
+    try {
+        if (listing)
+            listing->end_input();
+    } catch (const RunError&) {
+    }
+}
+
+int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, RemovedLog* listing)
 {
     try {
         splitter.run();
         files.finish();
+        if (listing)
+            listing->end_input();
     } catch (const HeaderOverflow&) {
         // The lines before it are written first; a failure to keep them is
         // the report instead. The message is the whole report.
         files.finish();
+        if (listing)
+            listing->end_input();
         std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
         std::fflush(console);
         return 1;
@@ -101,12 +117,25 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 {
     watch_interrupts();
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory);
+    RemovedLog* const listing = settings.removed;
+    if (listing) {
+        listing->begin_input(input, settings.shown_directory);
+        input.tell(listing);
+    }
     // Every finished block goes to the writer before the input can keep us waiting.
-    input.before_each_read([&files] { files->hand_over(); });
+    input.before_each_read([&files, listing] {
+        files->hand_over();
+        if (listing)
+            listing->flush();
+    });
     // The reader may outlive the files: it forgets them on the way out.
     struct Forget {
         LineReader& input;
-        ~Forget() { input.before_each_read(nullptr); }
+        ~Forget()
+        {
+            input.before_each_read(nullptr);
+            input.tell(nullptr);
+        }
     } forget{input};
     BlockReport blocks;
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
@@ -117,7 +146,7 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
     };
     try {
         try {
-            const int status = run_and_finish(splitter, *files, console);
+            const int status = run_and_finish(splitter, *files, console, listing);
             report_blocks({});
             // An input in which no block begins (another format, line ends of CR
             // alone) is no success.
@@ -131,12 +160,14 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
+            end_listing_after_error(listing);
             report_blocks(removed);
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
+        end_listing_after_error(listing);
         report_blocks({});
         report(errors, error.what());
         return 1;
