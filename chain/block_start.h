@@ -42,5 +42,7 @@ Outcome author_address_rule(ChainState& state);
 
 // Writes the line, keeps it as the saved line and records it.
 Outcome keep_line(ChainState& state);
+// The same, for a line that is no longer the last one read: its fate is told apart.
+void write_kept_line(ChainState& state);
 
 }  // namespace cifsplit

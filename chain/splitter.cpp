@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "chain/block_start.h"
+#include "chain/chosen_items.h"
 #include "rules/item_suppression.h"
 #include "rules/loops.h"
 #include "rules/missing_values.h"
@@ -73,53 +75,88 @@ private:
     }
 };
 
+// Whether a line the user keeps meets the step: it does not meet those that
+// judge a line by its name or its value to remove or rewrite it.
+enum class KeptItems { meet, skip };
+
 struct Step {
-    std::string_view rule;
+    // What a line is listed under in the record of removed lines when the step
+    // ends its turn; none for a step that writes the line or lists its own.
+    std::optional<Reason> listed;
+    KeptItems kept_items;
     Trigger trigger;
     Outcome (*run)(ChainState&);
 };
 
+constexpr auto meet = KeptItems::meet;
+constexpr auto skip = KeptItems::skip;
+constexpr std::optional<Reason> itself = std::nullopt;
+
 // The chain, in its order. Each step hands the line on or ends its turn.
 constexpr std::array chain{
-    Step{"start_block", Trigger::beginning(block_keyword), start_block},
-    Step{"chain_head", Trigger::beginning(chemical_items), chain_head},
-    Step{"space_group_rule", Trigger::beginning(space_group_item),
-         [](ChainState& s) { return space_group_rule(s.line); }},
-    Step{"cell_angle_rule", Trigger::beginning(cell_angle_item),
-         [](ChainState& s) { return cell_angle_rule(s.line); }},
-    Step{"chemical_missing_rule", Trigger::beginning(chemical_items),
+    Step{itself, meet, Trigger::beginning(block_keyword), start_block},
+    Step{itself, meet, Trigger::beginning(chemical_items), chain_head},
+    Step{itself, skip, Trigger::beginning(space_group_item), [](ChainState& s) { return space_group_rule(s.line); }},
+    Step{itself, skip, Trigger::beginning(cell_angle_item), [](ChainState& s) { return cell_angle_rule(s.line); }},
+    Step{Reason::unknown_value, skip, Trigger::beginning(chemical_items),
          [](ChainState& s) { return chemical_missing_rule(s.line); }},
-    Step{"density_missing_rule", Trigger::beginning(density_items),
+    Step{Reason::unknown_value, skip, Trigger::beginning(density_items),
          [](ChainState& s) { return density_missing_rule(s.line); }},
-    Step{"not_measured_rule", Trigger::holding(not_measured_texts),
+    Step{Reason::not_measured, skip, Trigger::holding(not_measured_texts),
          [](ChainState& s) { return not_measured_rule(s.line); }},
-    Step{"value_keyword_rule", Trigger::holding(value_keywords),
+    Step{Reason::stock_phrase, skip, Trigger::holding(value_keywords),
          [](ChainState& s) { return value_keyword_rule(s.line); }},
-    Step{"text_field_rule", Trigger::beginning(text_field_items),
+    Step{itself, skip, Trigger::beginning(text_field_items),
          [](ChainState& s) { return text_field_rule(s.line, s.input); }},
-    Step{"comment_rule", Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
+    Step{Reason::comment, skip, Trigger::beginning(comment_mark), [](ChainState& s) { return comment_rule(s.line); }},
+    // Here an item the user removes goes (Splitter::run_chain).
     // item_suppression_rule, in its two parts.
-    Step{"suppressed_name_rule", Trigger::beginning(suppressed_prefixes),
+    Step{itself, skip, Trigger::beginning(suppressed_prefixes),
          [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
-    Step{"value_search_rule", Trigger::holding(value_searches), [](ChainState& s) { return value_search_rule(s.line); }},
-    Step{"end_marker_rule", Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
-    Step{"atom_loop_update", Trigger::beginning(atom_site_coordinates, loop_keyword),
+    Step{Reason::stray_value, skip, Trigger::holding(value_searches),
+         [](ChainState& s) { return value_search_rule(s.line); }},
+    Step{Reason::end_marker, skip, Trigger::beginning(end_marker), [](ChainState& s) { return end_marker_rule(s.line); }},
+    Step{itself, meet, Trigger::beginning(atom_site_coordinates, loop_keyword),
          [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
-    Step{"loop_screen_rule", Trigger::beginning(loop_keyword),
-         [](ChainState& s) { return loop_screen_rule(s.line, s.loop_state, s.input, s.output); }},
-    Step{"rejected_loop_rule", Trigger::any_line(), [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
-    Step{"loop_header_rule", Trigger::beginning(loop_keyword),
-         [](ChainState& s) { return loop_header_rule(s.line, s.saved_line, s.input, s.output); }},
-    Step{"diffrn_standard_rule", Trigger::beginning(diffraction_standard_items),
+    Step{itself, meet, Trigger::beginning(loop_keyword),
+         [](ChainState& s) {
+             return loop_screen_rule(s.line, s.loop_state, s.input, s.output, s.settings.choices);
+         }},
+    // A kept item after a dropped loop is not of that loop: choose() keeps none of its header names.
+    Step{Reason::loop_after_sites, skip, Trigger::any_line(),
+         [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
+    Step{itself, meet, Trigger::beginning(loop_keyword),
+         [](ChainState& s) {
+             return loop_header_rule(s.line, s.saved_line, s.input, s.output, s.settings.choices);
+         }},
+    Step{Reason::standards, skip, Trigger::beginning(diffraction_standard_items),
          [](ChainState& s) { return diffrn_standard_rule(s.line); }},
-    Step{"author_name_rule", Trigger::beginning(author_name_item), author_name_rule},
-    Step{"author_address_rule", Trigger::beginning(author_address_item), author_address_rule},
-    Step{"atom_site_label_rule", Trigger::beginning(atom_site_label_item),
+    Step{itself, meet, Trigger::beginning(author_name_item), author_name_rule},
+    Step{itself, skip, Trigger::beginning(author_address_item), author_address_rule},
+    Step{itself, meet, Trigger::beginning(atom_site_label_item),
          [](ChainState& s) { return atom_site_label_rule(s.line, s.saved_line, s.output); }},
-    Step{"keep_line", Trigger::any_line(), keep_line},
+    // Here an item the user keeps is written, when it takes its value along.
+    Step{itself, meet, Trigger::any_line(), keep_line},
 };
 static_assert(chain.size() == 22);  // 21 steps, one of them in two parts
 static_assert(chain.size() <= 32, "one bit a step");
+
+constexpr std::uint32_t steps_where(auto keep)
+{
+    std::uint32_t steps = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (keep(chain[i]))
+            steps |= std::uint32_t{1} << i;
+    return steps;
+}
+// The steps a kept item meets.
+constexpr std::uint32_t steps_for_kept_items = steps_where([](const Step& s) { return s.kept_items == meet; });
+// The steps before the item-name list, which a removed item meets before it goes.
+constexpr std::size_t item_list_step = 10;
+static_assert(chain[item_list_step].trigger.first['_'] &&
+              chain[item_list_step - 1].listed == Reason::comment);
+constexpr std::uint32_t steps_before_item_list = (std::uint32_t{1} << item_list_step) - 1;
+constexpr std::uint32_t keep_line_step = std::uint32_t{1} << (chain.size() - 1);
 
 // For each first character, the steps (one bit each, in chain order) it can trigger.
 constexpr std::array<std::uint32_t, 256> steps_by_first_character = [] {
@@ -211,7 +248,15 @@ Outcome run_step(ChainState& state)
 {
     // A constant, so the rule is called directly and can be inlined.
     constexpr auto run = chain[i].run;
-    return run(state);
+    const Outcome outcome = run(state);
+    if constexpr (chain[i].listed.has_value()) {
+        // A constant too: read at run time, the table would be kept, and each
+        // rule called from its entry as well.
+        constexpr Reason listed = *chain[i].listed;
+        if (outcome == Outcome::read_next_line)
+            state.input.removed(listed);
+    }
+    return outcome;
 }
 
 // Runs the steps `first` and on that are in `steps`, in order, until one ends the turn.
@@ -229,7 +274,7 @@ Outcome run_steps(ChainState& state, std::uint32_t steps, std::index_sequence<i.
 
 Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log,
                    ChainPath path)
-    : state_(input, output, settings, log), path_(path)
+    : state_(input, output, settings, log), path_(path), chosen_(!settings.choices.empty())
 {
 }
 
@@ -265,7 +310,36 @@ Outcome Splitter::run_chain()
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
     }
-    return run_steps<1>(state_, steps_for(state_.line, path_), std::make_index_sequence<chain.size() - 1>());
+    std::uint32_t steps = steps_for(state_.line, path_);
+    // One chain serves runs with and without chosen items, so that each rule
+    // is called, and inlined, in one place.
+    if (chosen_) [[unlikely]]
+        steps = steps_for_choice(steps);
+    const Outcome outcome = run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());
+    // Only a chosen item gets through: its steps were left out.
+    if (outcome == Outcome::passed_on) [[unlikely]]
+        return state_.choice == Choice::remove ? requested_removal_rule(state_) : kept_item_rule(state_);
+    return outcome;
+}
+
+std::uint32_t Splitter::steps_for_choice(std::uint32_t steps)
+{
+    state_.choice = choose(state_);
+    switch (state_.choice) {
+    case Choice::none:
+        break;
+    case Choice::remove:
+        // It meets the steps before the item-name list, then goes in its place.
+        if (!state_.line.is_loop_header_name())
+            return steps & steps_before_item_list;
+        state_.choice = Choice::none;
+        break;
+    case Choice::keep:
+        // A lone name is written with its value in the place of keep_line.
+        steps &= steps_for_kept_items;
+        return is_lone_data_name(state_.line) ? steps & ~keep_line_step : steps;
+    }
+    return steps;
 }
 
 }  // namespace cifsplit

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "io/errors.h"
 #include "io/interrupt.h"
 #include "io/line_reader.h"
+#include "io/removed_log.h"
 #include "io/run.h"
 
 namespace cifsplit {
@@ -126,6 +128,12 @@ int run_command_line(int argc, char** argv)
         for (Line& line : lines_of_file(*command.insert_file))
             settings.insert_lines.push_back(std::move(line));
 
+    std::optional<RemovedLog> removed;
+    if (command.removed_file) {
+        removed.emplace(*command.removed_file);
+        settings.removed = &*removed;
+    }
+
     int status;
     if (command.input == standard_input_name) {
         LineReader input(STDIN_FILENO, std::string(standard_input_report));
@@ -135,6 +143,13 @@ int run_command_line(int argc, char** argv)
     }
     if (folder >= 0)
         ::close(folder);
+    if (removed)
+        try {
+            removed->close();
+        } catch (const RunError& error) {
+            report(stderr, error.what());
+            return 1;
+        }
     return status;
 }
 

@@ -100,6 +100,7 @@ LineReader::LineReader(std::string_view bytes, std::string name)
 {
     if (bytes.starts_with(byte_order_mark))
         pos_ += byte_order_mark.size();
+    chunk_begin_ = pos_;
     at_start_ = false;
 }
 
@@ -147,6 +148,7 @@ bool LineReader::refill()
             end_ = pos_ + got;
             if (at_start_)
                 skip_byte_order_mark();
+            chunk_begin_ = pos_;
             if (pos_ == end_)
                 continue;  // the mark alone
             return true;
@@ -217,6 +219,8 @@ bool LineReader::read_across_chunks(Line& line)
         ended_ = true;
     else if (!spill_.empty() && spill_.back() == '\r')
         spill_.pop_back();
+    if (keep_as_read_)
+        as_read_.assign(lead, ' ').append(spill_);
     // The tail takes the gathered bytes themselves: a long line is held once.
     const std::string_view tail = make_record(line, lead, spill_);
     if (tail.empty()) {
@@ -228,6 +232,7 @@ bool LineReader::read_across_chunks(Line& line)
         line.swap_tail(spill_);
     }
     note_line(line);
+    across_line_ = line_number_;
     return true;
 }
 
@@ -263,6 +268,22 @@ void LineReader::note_loop_header_name(const Line& line)
 std::string_view LineReader::loop_header_names() const
 {
     return in_loop_headers_ ? std::string_view(loop_names_) : std::string_view();
+}
+
+std::string_view LineReader::line_as_read() const
+{
+    if (across_line_ == line_number_)
+        return as_read_;
+    // It lies in the chunk and ends at the LF before `pos_`; found from there,
+    // so that the usual read keeps no note of it.
+    const char* end = pos_ - 1;
+    const void* lf = end > chunk_begin_ ? ::memrchr(chunk_begin_, '\n', static_cast<std::size_t>(end - chunk_begin_))
+                                        : nullptr;
+    const char* begin = lf ? static_cast<const char*>(lf) + 1 : chunk_begin_;
+    std::string_view line(begin, static_cast<std::size_t>(end - begin));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
 }
 
 void LineReader::fail_at_end() const

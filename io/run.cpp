@@ -16,6 +16,7 @@
 #include "io/disk_files.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "io/removed_log.h"
 
 namespace cifsplit {
 
@@ -90,16 +91,32 @@ std::string with_unfinished_file(const std::string& error, const DiskFiles& file
     return unfinished.empty() ? error : error + "; " + unfinished + " is incomplete";
 }
 
-int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors)
+// After an error the record of removed lines is written out as far as it
+// goes; a failure there is not reported over the error.
+void end_listing_after_error(RemovedLog* listing)
+{
+    try {
+        if (listing)
+            listing->end_input();
+    } catch (const RunError&) {
+    }
+}
+
+int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors,
+                   RemovedLog* listing)
 {
     try {
         splitter.run();
         files.finish();
+        if (listing)
+            listing->end_input();
     } catch (const HeaderOverflow& overflow) {
         // The lines before it are written first; a failure to keep them is
         // the report instead.
         const std::string report_line = with_unfinished_file(overflow.what(), files);
         files.finish();
+        if (listing)
+            listing->end_input();
         show(console, overflow_message, standard_output_report);
         // Also where the console is a file, or closed.
         report(errors, report_line);
@@ -135,20 +152,31 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
         if (settings.verbose)
             blocks.write_closed(files->files_closed());
     };
+    RemovedLog* const listing = settings.removed;
+    if (listing) {
+        listing->begin_input(input, settings.shown_directory);
+        input.tell(listing);
+    }
     // Every finished block goes to the writer before the input can keep us waiting.
     input.before_each_read([&] {
         files->hand_over();
         report_closed();
+        if (listing)
+            listing->flush();
     });
     // The reader may outlive the files: it forgets them on the way out.
     struct Forget {
         LineReader& input;
-        ~Forget() { input.before_each_read(nullptr); }
+        ~Forget()
+        {
+            input.before_each_read(nullptr);
+            input.tell(nullptr);
+        }
     } forget{input};
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
     try {
         try {
-            const int status = run_and_finish(splitter, *files, console, errors);
+            const int status = run_and_finish(splitter, *files, console, errors, listing);
             report_closed();
             // A signal while the last files were written or listed ends the run too.
             stop_if_interrupted();
@@ -164,12 +192,14 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
+            end_listing_after_error(listing);
             report_closed();
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
+        end_listing_after_error(listing);
         report_closed();
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;

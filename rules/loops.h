@@ -8,6 +8,7 @@
 #include "core/line.h"
 #include "core/line_source.h"
 #include "core/line_sink.h"
+#include "rules/item_choices.h"
 
 namespace cifsplit {
 
@@ -29,10 +30,14 @@ inline constexpr std::string_view atom_site_items = "_atom_site_";
 
 Outcome end_marker_rule(const Line& line);
 Outcome atom_loop_update(const Line& line, LoopState& state);
-Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out);
+// A loop whose first header name the user keeps is kept, and one whose first
+// header name the user removes is dropped, whatever the built-in lists say.
+Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out,
+                         const ItemChoices& choices = no_choices);
 Outcome rejected_loop_rule(LoopState state);
 // Sets `saved_line` to "loop_" when it writes one.
-Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out);
+Outcome loop_header_rule(Line& line, Line& saved_line, LineSource& reader, LineSink& out,
+                         const ItemChoices& choices = no_choices);
 Outcome diffrn_standard_rule(const Line& line);
 Outcome atom_site_label_rule(const Line& line, const Line& saved_line, LineSink& out);
 
