@@ -28,8 +28,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The files are written by a thread beside the rules: the writer's own tests,
 # and every run of the program end to end, under the thread sanitizer (a report
-# fails the run it shows in).
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCIFSPLIT_TSAN=ON
-cmake --build build-tsan -j "$jobs" --target unit_tests e2e_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/unit_tests --gtest_filter='*DiskFilesTest*'
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/e2e_tests
+# fails the run it shows in). The preset holds the set.
+cmake --preset thread-sanitize
+cmake --build --preset thread-sanitize -j "$jobs"
+ctest --preset thread-sanitize -j "$jobs"

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "chain/block_name.h"
+#include "chain/chosen_items.h"
+#include "rules/item_suppression.h"
 #include "rules/item_values.h"
 #include "rules/missing_values.h"
 
@@ -26,27 +28,6 @@ bool is_skipped_at_block_start(const Line& line)
     return line.blank() || line.begins_with(audit_items) || line.begins_with(database_items);
 }
 
-// Reads past the lines after "data_" that the block does not keep; a name
-// alone takes its value along, and what is no value is tested in turn. False
-// when the input ends there: the block held nothing to keep.
-bool skip_bookkeeping(ChainState& state)
-{
-    if (!state.input.read(state.line))
-        return false;
-    while (is_skipped_at_block_start(state.line)) {
-        if (!state.line.blank() && is_lone_data_name(state.line)) {
-            const ValueEnd end = drop_item_value(state.line, state.input, Comments::end_search);
-            if (end == ValueEnd::end_of_input)
-                return false;
-            if (end == ValueEnd::handed_back)
-                continue;
-        }
-        if (!state.input.read(state.line))
-            return false;
-    }
-    return true;
-}
-
 // The block's name as its "data_" line gives it.
 std::string_view data_name_of(const Line& line)
 {
@@ -58,6 +39,61 @@ void log_block(ChainState& state, const BlockName& file)
 {
     if (state.log)
         state.log->block(file.file_name(), state.input.line_number(), data_name_of(state.line));
+}
+
+// Numbers the block and makes its file, with the header line and the inserted lines.
+void open_block_file(ChainState& state, std::uint64_t data_line, std::string_view data_name)
+{
+    ++state.block_number;
+    const BlockName name(state.block_number);
+    if (!name.fits())
+        throw NumberTooWide(state.block_number);
+    if (state.log)
+        state.log->block(name.file_name(), data_line, data_name);
+    state.output.create(name.file_name());
+    if (LineFates* fates = state.input.fates())
+        fates->block_file(name.file_name());
+    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
+    for (const Line& inserted : state.settings.insert_lines)
+        state.output.write_line(inserted.all_columns());
+}
+
+// Reads past the lines after "data_" that the block does not keep; a name
+// alone takes its value along, and what is no value is tested in turn. False
+// when the input ends there. A line there that the user keeps is written
+// with its value, once the block has its file (`file_made`).
+bool skip_bookkeeping(ChainState& state, bool& file_made, std::uint64_t data_line, std::string_view data_name)
+{
+    if (!state.input.read(state.line))
+        return false;
+    while (is_skipped_at_block_start(state.line)) {
+        if (!state.line.blank() && state.settings.choices.decide(state.line.text()) == Choice::keep) {
+            if (!file_made)
+                open_block_file(state, data_line, data_name);
+            file_made = true;
+            write_kept_line(state);
+            state.input.kept();
+            if (is_lone_data_name(state.line)) {
+                const KeptValue end = keep_item_value(state, Comments::end_search);
+                if (end == KeptValue::end_of_input)
+                    return false;
+                if (end == KeptValue::handed_back)
+                    continue;
+            }
+        } else if (!state.line.blank()) {
+            state.input.removed(Reason::block_start);
+            if (is_lone_data_name(state.line)) {
+                const ValueEnd end = drop_item_value(state.line, state.input, Comments::end_search, Reason::block_start);
+                if (end == ValueEnd::end_of_input)
+                    return false;
+                if (end == ValueEnd::handed_back)
+                    continue;
+            }
+        }
+        if (!state.input.read(state.line))
+            return false;
+    }
+    return true;
 }
 
 void append_to_header(ChainState& state, const Line& line)
@@ -90,11 +126,27 @@ void record_header_line(ChainState& state)
 }
 
 // The first kept line of a block without a header of its own does not go
-// through the chain.
+// through the chain; the items the user chose are removed or kept as there.
 Outcome first_line_rule(ChainState& state)
 {
-    if (state.line.text().find(unknown_mark) == std::string_view::npos)
+    switch (choose(state)) {
+    case Choice::remove:
+        return remove_item(state.line, state.input);
+    case Choice::keep:
         state.output.write_whole(state.line);
+        state.input.kept();
+        if (is_lone_data_name(state.line) && keep_item_value(state, Comments::passed_over) == KeptValue::handed_back)
+            return Outcome::rerun_rules;
+        return Outcome::read_next_line;
+    case Choice::none:
+        break;
+    }
+    if (state.line.text().find(unknown_mark) == std::string_view::npos) {
+        state.output.write_whole(state.line);
+        state.input.kept();
+    } else {
+        state.input.removed(Reason::unknown_value);
+    }
     return Outcome::read_next_line;
 }
 
@@ -105,15 +157,21 @@ Outcome clean_author_list(ChainState& state)
 {
     bool in_field = false;
     for (;;) {
-        if (state.line.blank() || state.line.begins_with(author_items)) {
-            // dropped
+        if (state.line.blank()) {
+            // passed over
+        } else if (state.line.begins_with(author_items)) {
+            state.input.removed(Reason::author_address);
         } else if (state.line.column(1) == data_name_mark || state.line.begins_with(block_keyword)) {
             return Outcome::rerun_rules;
         } else if (state.line.column(1) == text_field_delimiter) {
+            state.input.removed(Reason::author_address);
             in_field = !in_field;
         } else if (!in_field) {
             state.output.write_whole(state.line);
+            state.input.kept();
             record_header_line(state);
+        } else {
+            state.input.removed(Reason::author_address);
         }
         if (in_field)
             state.input.read_within_rule(state.line);
@@ -138,25 +196,23 @@ Outcome start_block(ChainState& state)
     // The previous block is complete: close its file before reading on, so that
     // nothing that happens in these reads counts against it.
     state.output.close();
-    // The input may end here, as a CIF may: the block gets no file. The reader
-    // ends every read after its end, so the run ends with the next one.
-    if (!skip_bookkeeping(state))
+    if (LineFates* fates = state.input.fates())
+        fates->block_start();
+    // The input may end here, as a CIF may: the block gets no file, unless it
+    // kept a line. The reader ends every read after its end, so the run ends
+    // with the next one.
+    bool file_made = false;
+    if (!skip_bookkeeping(state, file_made, data_line, data_name)) {
+        if (LineFates* fates = state.input.fates(); fates && !file_made)
+            fates->no_block_file();
         return Outcome::read_next_line;
+    }
     const bool chemical = state.line.begins_with(chemical_start);
-
-    ++state.block_number;
-    const BlockName name(state.block_number);
-    if (!name.fits())
-        throw NumberTooWide(state.block_number);
-    if (state.log)
-        state.log->block(name.file_name(), data_line, data_name);
+    if (!file_made)
+        open_block_file(state, data_line, data_name);
     // A second "data_" line right away is a block with nothing of its own.
     if (state.line.begins_with(block_keyword))
-        log_block(state, name);
-    state.output.create(name.file_name());
-    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
-    for (const Line& inserted : state.settings.insert_lines)
-        state.output.write_line(inserted.all_columns());
+        log_block(state, BlockName(state.block_number));
     if (chemical)
         for (std::size_t i = 0; i < state.header_count; ++i)
             state.output.write_whole(state.header_buffer[i]);
@@ -197,19 +253,30 @@ Outcome author_address_rule(ChainState& state)
         if (state.input.loop_header_names() != author_names_before_address)
             return Outcome::passed_on;
         Line address = state.line;
+        LineFates* const fates = state.input.fates();
+        if (fates)
+            fates->hold();
         do
-            if (!state.input.read(state.line))
+            if (!state.input.read(state.line)) {
+                if (fates)
+                    fates->held_removed(Reason::author_address);
                 return Outcome::read_next_line;
+            }
         while (state.line.blank());
         if (state.line.is_loop_header_name()) {
             // A column after the addresses: the loop stays whole.
             std::swap(address, state.line);
-            keep_line(state);
+            write_kept_line(state);
             std::swap(address, state.line);
+            if (fates)
+                fates->held_kept();
             return Outcome::rerun_rules;
         }
+        if (fates)
+            fates->held_removed(Reason::author_address);
         return clean_author_list(state);
     }
+    state.input.removed(Reason::author_address);
     do
         if (!state.input.read(state.line))
             return Outcome::read_next_line;
@@ -217,11 +284,24 @@ Outcome author_address_rule(ChainState& state)
     return clean_author_list(state);
 }
 
-Outcome keep_line(ChainState& state)
+namespace {
+
+// Inlined in keep_line, which is on the path of most lines, and called elsewhere.
+[[gnu::always_inline]] inline void write_and_record(ChainState& state)
 {
     state.output.write_whole(state.line);
     state.last_kept.note(state.line);
     record_header_line(state);
+}
+
+}  // namespace
+
+void write_kept_line(ChainState& state) { write_and_record(state); }
+
+Outcome keep_line(ChainState& state)
+{
+    write_and_record(state);
+    state.input.kept();
     return Outcome::read_next_line;
 }
 

@@ -52,5 +52,7 @@ inline constexpr Trigger author_address_rule_trigger = Trigger::beginning(author
 // comes this far.
 Outcome keep_line(ChainState& state);
 inline constexpr Trigger keep_line_trigger = Trigger::any_line();
+// The same, for a line that is no longer the last one read: its fate is told apart.
+void write_kept_line(ChainState& state);
 
 }  // namespace cifsplit

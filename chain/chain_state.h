@@ -11,6 +11,7 @@
 #include "chain/output_files.h"
 #include "core/line.h"
 #include "core/line_source.h"
+#include "rules/item_choices.h"
 #include "rules/loops.h"
 
 namespace cifsplit {
@@ -28,6 +29,7 @@ struct ChainSettings {
     std::int32_t first_number = 1;
     std::vector<Line> insert_lines;  // written with all 80 columns after each header
     HeaderLine header_line = HeaderLine::fixed;
+    ItemChoices choices;  // the user's items to remove and to keep
 };
 
 // Hears of each input block as it goes into a file: a block without a
@@ -54,6 +56,7 @@ struct ChainState {
     LastKept last_kept;  // the last line kept, or "loop_"
     LoopState loop_state = LoopState::before_atom_sites;
     std::int64_t block_number;  // wide, so that no number of blocks overflows it
+    Choice choice = Choice::none;  // for the current line, when the user chose items
 
     bool header_recording = false;
     std::size_t header_count = 0;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "chain/block_start.h"
+#include "chain/chosen_items.h"
 #include "core/trigger.h"
 #include "rules/item_suppression.h"
 #include "rules/loops.h"
@@ -20,43 +22,89 @@ namespace cifsplit {
 
 namespace {
 
+// Whether a line the user keeps meets the step: it does not meet those that
+// judge a line by its name or its value to remove or rewrite it.
+enum class KeptItems { meet, skip };
+
 struct Step {
+    // What a line is listed under in the record of removed lines when the step
+    // ends its turn; none for a step that writes the line or lists its own.
+    std::optional<Reason> listed;
+    KeptItems kept_items;
     Trigger trigger;
     Outcome (*run)(ChainState&);
 };
 
+constexpr auto meet = KeptItems::meet;
+constexpr auto skip = KeptItems::skip;
+constexpr std::optional<Reason> itself = std::nullopt;
+
 // The chain, in its order: each step hands the line on or ends its turn.
 // A rule's trigger stands beside it, in its own header.
 constexpr std::array chain{
-    Step{start_block_trigger, start_block},
-    Step{chain_head_trigger, chain_head},
-    Step{space_group_rule_trigger, [](ChainState& s) { return space_group_rule(s.line); }},
-    Step{cell_angle_rule_trigger, [](ChainState& s) { return cell_angle_rule(s.line); }},
-    Step{chemical_missing_rule_trigger, [](ChainState& s) { return chemical_missing_rule(s.line); }},
-    Step{density_missing_rule_trigger, [](ChainState& s) { return density_missing_rule(s.line); }},
-    Step{not_measured_rule_trigger, [](ChainState& s) { return not_measured_rule(s.line); }},
-    Step{value_keyword_rule_trigger, [](ChainState& s) { return value_keyword_rule(s.line); }},
-    Step{text_field_rule_trigger, [](ChainState& s) { return text_field_rule(s.line, s.input); }},
-    Step{comment_rule_trigger, [](ChainState& s) { return comment_rule(s.line); }},
-    // The item suppression, in its two parts.
-    Step{suppressed_name_rule_trigger, [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
-    Step{value_search_rule_trigger, [](ChainState& s) { return value_search_rule(s.line); }},
-    Step{end_marker_rule_trigger, [](ChainState& s) { return end_marker_rule(s.line); }},
-    Step{atom_loop_update_trigger, [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
-    Step{loop_screen_rule_trigger,
-         [](ChainState& s) { return loop_screen_rule(s.line, s.loop_state, s.input, s.output); }},
-    Step{rejected_loop_rule_trigger, [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
-    Step{loop_header_rule_trigger,
-         [](ChainState& s) { return loop_header_rule(s.line, s.last_kept, s.input, s.output); }},
-    Step{diffrn_standard_rule_trigger, [](ChainState& s) { return diffrn_standard_rule(s.line); }},
-    Step{author_name_rule_trigger, author_name_rule},
-    Step{author_address_rule_trigger, author_address_rule},
-    Step{atom_site_label_rule_trigger,
+    Step{itself, meet, start_block_trigger, start_block},
+    Step{itself, meet, chain_head_trigger, chain_head},
+    Step{itself, skip, space_group_rule_trigger, [](ChainState& s) { return space_group_rule(s.line); }},
+    Step{itself, skip, cell_angle_rule_trigger, [](ChainState& s) { return cell_angle_rule(s.line); }},
+    Step{Reason::unknown_value, skip, chemical_missing_rule_trigger,
+         [](ChainState& s) { return chemical_missing_rule(s.line); }},
+    Step{Reason::unknown_value, skip, density_missing_rule_trigger,
+         [](ChainState& s) { return density_missing_rule(s.line); }},
+    Step{Reason::not_measured, skip, not_measured_rule_trigger,
+         [](ChainState& s) { return not_measured_rule(s.line); }},
+    Step{Reason::stock_phrase, skip, value_keyword_rule_trigger,
+         [](ChainState& s) { return value_keyword_rule(s.line); }},
+    Step{itself, skip, text_field_rule_trigger,
+         [](ChainState& s) { return text_field_rule(s.line, s.input); }},
+    Step{Reason::comment, skip, comment_rule_trigger, [](ChainState& s) { return comment_rule(s.line); }},
+    // Here an item the user removes goes (Splitter::run_chain).
+    // item_suppression_rule, in its two parts.
+    Step{itself, skip, suppressed_name_rule_trigger,
+         [](ChainState& s) { return suppressed_name_rule(s.line, s.input); }},
+    Step{Reason::stray_value, skip, value_search_rule_trigger,
+         [](ChainState& s) { return value_search_rule(s.line); }},
+    Step{Reason::end_marker, skip, end_marker_rule_trigger, [](ChainState& s) { return end_marker_rule(s.line); }},
+    Step{itself, meet, atom_loop_update_trigger,
+         [](ChainState& s) { return atom_loop_update(s.line, s.loop_state); }},
+    Step{itself, meet, loop_screen_rule_trigger,
+         [](ChainState& s) {
+             return loop_screen_rule(s.line, s.loop_state, s.input, s.output, s.settings.choices);
+         }},
+    // A kept item after a dropped loop is not of that loop: choose() keeps none of its header names.
+    Step{Reason::loop_after_sites, skip, rejected_loop_rule_trigger,
+         [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
+    Step{itself, meet, loop_header_rule_trigger,
+         [](ChainState& s) {
+             return loop_header_rule(s.line, s.last_kept, s.input, s.output, s.settings.choices);
+         }},
+    Step{Reason::standards, skip, diffrn_standard_rule_trigger,
+         [](ChainState& s) { return diffrn_standard_rule(s.line); }},
+    Step{itself, meet, author_name_rule_trigger, author_name_rule},
+    Step{itself, skip, author_address_rule_trigger, author_address_rule},
+    Step{itself, meet, atom_site_label_rule_trigger,
          [](ChainState& s) { return atom_site_label_rule(s.line, s.last_kept, s.output); }},
-    Step{keep_line_trigger, keep_line},
+    // Here an item the user keeps is written, when it takes its value along.
+    Step{itself, meet, keep_line_trigger, keep_line},
 };
 static_assert(chain.size() == 22);  // 21 steps, one of them in two parts
 static_assert(chain.size() <= 32, "one bit a step");
+
+constexpr std::uint32_t steps_where(auto keep)
+{
+    std::uint32_t steps = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i)
+        if (keep(chain[i]))
+            steps |= std::uint32_t{1} << i;
+    return steps;
+}
+// The steps a kept item meets.
+constexpr std::uint32_t steps_for_kept_items = steps_where([](const Step& s) { return s.kept_items == meet; });
+// The steps before the item-name list, which a removed item meets before it goes.
+constexpr std::size_t item_list_step = 10;
+static_assert(chain[item_list_step].trigger.leading[0]['_'] &&
+              chain[item_list_step - 1].listed == Reason::comment);
+constexpr std::uint32_t steps_before_item_list = (std::uint32_t{1} << item_list_step) - 1;
+constexpr std::uint32_t keep_line_step = std::uint32_t{1} << (chain.size() - 1);
 
 // For each of the leading columns and each character there, the steps (one
 // bit each, in chain order) that it lets through.
@@ -161,7 +209,15 @@ Outcome run_step(ChainState& state)
 {
     // A constant, so the rule is called directly and can be inlined.
     constexpr auto run = chain[i].run;
-    return run(state);
+    const Outcome outcome = run(state);
+    if constexpr (chain[i].listed.has_value()) {
+        // A constant too: read at run time, the table would be kept, and each
+        // rule called from its entry as well.
+        constexpr Reason listed = *chain[i].listed;
+        if (outcome == Outcome::read_next_line)
+            state.input.removed(listed);
+    }
+    return outcome;
 }
 
 // Runs the steps `first` and on that are in `steps`, in order, until one ends the turn.
@@ -187,11 +243,20 @@ static_assert(std::popcount(every_line_steps) == 2);
 constexpr std::size_t first_every_line_step = std::countr_zero(every_line_steps);
 constexpr std::size_t last_every_line_step = 31 - std::countl_zero(every_line_steps);
 
+// Runs those two: most lines meet them alone, and need no pass over the
+// other steps' bits.
+Outcome run_every_line_steps(ChainState& state)
+{
+    if (const Outcome outcome = run_step<first_every_line_step>(state); outcome != Outcome::passed_on)
+        return outcome;
+    return run_step<last_every_line_step>(state);
+}
+
 }  // namespace
 
 Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log,
                    ChainPath path)
-    : state_(input, output, settings, log), path_(path)
+    : state_(input, output, settings, log), path_(path), chosen_(!settings.choices.empty())
 {
 }
 
@@ -227,14 +292,38 @@ Outcome Splitter::run_chain()
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
     }
-    const std::uint32_t steps = steps_for(state_.line, path_);
-    // Most lines meet these two alone: no need to go through the bits of the others.
-    if (steps == every_line_steps) {
-        if (const Outcome outcome = run_step<first_every_line_step>(state_); outcome != Outcome::passed_on)
-            return outcome;
-        return run_step<last_every_line_step>(state_);
+    std::uint32_t steps = steps_for(state_.line, path_);
+    // One chain serves runs with and without chosen items, so that each rule
+    // is called, and inlined, in one place.
+    if (chosen_) [[unlikely]]
+        steps = steps_for_choice(steps);
+    const Outcome outcome = steps == every_line_steps
+                                ? run_every_line_steps(state_)
+                                : run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());
+    // Only a chosen item gets through: its steps were left out.
+    if (outcome == Outcome::passed_on) [[unlikely]]
+        return state_.choice == Choice::remove ? requested_removal_rule(state_) : kept_item_rule(state_);
+    return outcome;
+}
+
+std::uint32_t Splitter::steps_for_choice(std::uint32_t steps)
+{
+    state_.choice = choose(state_);
+    switch (state_.choice) {
+    case Choice::none:
+        break;
+    case Choice::remove:
+        // It meets the steps before the item-name list, then goes in its place.
+        if (!state_.line.is_loop_header_name())
+            return steps & steps_before_item_list;
+        state_.choice = Choice::none;
+        break;
+    case Choice::keep:
+        // A lone name is written with its value in the place of keep_line.
+        steps &= steps_for_kept_items;
+        return is_lone_data_name(state_.line) ? steps & ~keep_line_step : steps;
     }
-    return run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());
+    return steps;
 }
 
 }  // namespace cifsplit

@@ -31,10 +31,13 @@ public:
 
 private:
     Outcome run_chain();
+    // Which of `steps` a line meets in a run with chosen items.
+    [[gnu::noinline]] std::uint32_t steps_for_choice(std::uint32_t steps);
     bool read_next_line();
 
     ChainState state_;
     ChainPath path_;
+    bool chosen_;  // the user chose items to remove or keep
 };
 
 }  // namespace cifsplit

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/line.h"
+#include "core/line_fates.h"
 
 namespace cifsplit {
 
@@ -35,6 +36,24 @@ public:
         if (!read(line))
             fail_at_end();
     }
+
+    // Who hears what becomes of the lines read; nobody by default, and then
+    // telling costs a test.
+    void tell(LineFates* fates) { fates_ = fates; }
+    LineFates* fates() const { return fates_; }
+    void kept() const
+    {
+        if (fates_)
+            fates_->kept();
+    }
+    void removed(Reason reason) const
+    {
+        if (fates_)
+            fates_->removed(reason);
+    }
+
+private:
+    LineFates* fates_ = nullptr;
 };
 
 }  // namespace cifsplit

@@ -4,12 +4,13 @@
 
 #include "front/dialogue.h"
 #include "io/errors.h"
+#include "rules/item_choices.h"
 
 namespace cifsplit {
 
 namespace {
 
-enum LongOnly : int { insert_file_option = 256, plain_header_option };
+enum LongOnly : int { insert_file_option = 256, plain_header_option, remove_option, keep_option, removed_option };
 
 constexpr char short_options[] = ":n:i:C:vhV";
 
@@ -19,6 +20,9 @@ const option long_options[] = {
     {"insert-file", required_argument, nullptr, insert_file_option},
     {"directory", required_argument, nullptr, 'C'},
     {"plain-header", no_argument, nullptr, plain_header_option},
+    {"remove", required_argument, nullptr, remove_option},
+    {"keep", required_argument, nullptr, keep_option},
+    {"removed", required_argument, nullptr, removed_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -64,6 +68,15 @@ std::int32_t first_number(const char* text)
     }
 }
 
+// A data name for --remove or --keep.
+std::string chosen_name(std::string_view option, const char* name)
+{
+    if (const std::string_view fault = name_fault(name); !fault.empty())
+        throw UsageError("option '--" + std::string(option) + "' needs a data name: '" + name + "' is none (" +
+                         std::string(fault) + ")");
+    return name;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv)
@@ -80,6 +93,9 @@ CommandLine parse_command_line(int argc, char** argv)
             command.settings.first_number = first_number(optarg);
             break;
         case 'i':
+            // It would put a second line, say a data_ line, into every file.
+            if (std::string_view(optarg).find_first_of("\n\r") != std::string_view::npos)
+                throw UsageError("an inserted line holds a line end");
             command.insert_lines.emplace_back(optarg);
             break;
         case insert_file_option:
@@ -90,6 +106,17 @@ CommandLine parse_command_line(int argc, char** argv)
             break;
         case plain_header_option:
             command.settings.header_line = HeaderLine::plain;
+            break;
+        case remove_option:
+            command.settings.choices.add(chosen_name("remove", optarg), Choice::remove);
+            break;
+        case keep_option:
+            command.settings.choices.add(chosen_name("keep", optarg), Choice::keep);
+            break;
+        case removed_option:
+            if (*optarg == '\0')
+                throw UsageError("option '--removed' needs a file name");
+            command.removed_file = optarg;
             break;
         case 'v':
             command.settings.verbose = true;
@@ -127,6 +154,13 @@ std::string usage_text()
            "  -C, --directory=DIR    write the files into DIR, which must exist\n"
            "      --plain-header     begin each file with data_N, without blanks, for\n"
            "                         strict CIF readers (default: 'data_' and N in 7 columns)\n"
+           "      --remove=NAME      remove the items whose data name begins with NAME, as\n"
+           "                         the built-in list does, and loops headed by one; repeatable\n"
+           "      --keep=NAME        keep the items whose data name begins with NAME as they\n"
+           "                         stand, and loops headed by one; repeatable. Where several\n"
+           "                         match, the longest NAME decides; --remove wins a tie\n"
+           "      --removed=FILE     list every removed line, where it was and why, in FILE\n"
+           "                         (tab-separated, created new; - for standard output)\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"

@@ -27,6 +27,7 @@ struct CommandLine {
     std::vector<std::string> insert_lines;  // -i, in order
     std::optional<std::string> insert_file;
     std::optional<std::string> directory;
+    std::optional<std::string> removed_file;  // --removed
     SplitSettings settings;  // all but the inserted lines and the folder
 };
 

@@ -9,11 +9,7 @@ namespace cifsplit {
 
 namespace {
 
-void show(std::FILE* out, std::string_view text)
-{
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fflush(out);
-}
+void ask(std::FILE* out, std::string_view text) { show(out, text, standard_output_report); }
 
 // One console line without its line end; the end of console input is an error.
 std::string read_answer(std::FILE* in)
@@ -37,7 +33,7 @@ bool asks_to_stop(std::string_view answer)
 
 std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
 {
-    show(out, prompt);
+    ask(out, prompt);
     return parse_number(read_answer(in));
 }
 
@@ -45,6 +41,9 @@ std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
 
 std::string input_file_name(std::string_view answer)
 {
+    // The system would open the file named by the bytes before it.
+    if (answer.find('\0') != std::string_view::npos)
+        throw RunError("the name holds a NUL byte");
     const std::size_t last = answer.find_last_not_of(' ');
     const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
     if (used > longest_name)
@@ -74,7 +73,7 @@ std::int32_t parse_number(std::string_view answer)
 
 std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
 {
-    show(out, name_prompt);
+    ask(out, name_prompt);
     const std::string name_answer = read_answer(in);
     // A name too long to open ends the run before anything else is asked.
     std::string file_name = input_file_name(name_answer);
@@ -90,7 +89,7 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
         const int n = std::snprintf(label, sizeof label, "%.*s%12d\n",
                                     static_cast<int>(insert_line_label.size()),
                                     insert_line_label.data(), static_cast<int>(i));
-        show(out, {label, static_cast<std::size_t>(n)});
+        ask(out, {label, static_cast<std::size_t>(n)});
         answers.settings.insert_lines.emplace_back(read_answer(in));
     }
     return answers;

@@ -29,7 +29,8 @@ inline constexpr std::size_t longest_name = name_field_width - cif_extension.siz
 
 // The answer without the blanks around it, then ".cif". An answer whose last
 // non-blank character stands past column 36 (leading blanks count) would not
-// fit with its extension: a RunError, not a cut name that opens another file.
+// fit with its extension: a RunError, not a cut name that opens another file;
+// so is an answer that holds a NUL byte.
 std::string input_file_name(std::string_view answer);
 
 // Asks the questions on `out` and reads the answers from `in`. An empty

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "front/command_line.h"
 #include "front/dialogue.h"
 #include "io/errors.h"
+#include "io/interrupt.h"
 #include "io/line_reader.h"
+#include "io/removed_log.h"
 #include "io/run.h"
 
 namespace cifsplit {
@@ -80,8 +83,7 @@ int run_dialogue_and_split()
 
 int usage_error(const UsageError& error)
 {
-    report(stderr, error.what());
-    std::fputs("Try 'cifsplit --help'.\n", stderr);
+    put(stderr, {"cifsplit: ", error.what(), "\nTry 'cifsplit --help'.\n"});
     return 2;
 }
 
@@ -94,11 +96,11 @@ int run_command_line(int argc, char** argv)
         return usage_error(error);
     }
     if (command.action == CommandLine::Action::help) {
-        std::fputs(usage_text().c_str(), stdout);
+        show(stdout, usage_text(), standard_output_report);
         return 0;
     }
     if (command.action == CommandLine::Action::version) {
-        std::fputs(version_text().c_str(), stdout);
+        show(stdout, version_text(), standard_output_report);
         return 0;
     }
 
@@ -107,8 +109,14 @@ int run_command_line(int argc, char** argv)
     if (command.directory) {
         // O_PATH: a folder that can be written and searched will do, read or not.
         folder = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return usage_error(UsageError(io_error("use the folder", *command.directory, errno).what()));
+        if (folder < 0) {
+            // Only a folder that is not there, or is no folder, is the user's mistake.
+            const int reason = errno;
+            const RunError error = io_error("use the folder", *command.directory, reason);
+            if (reason != ENOENT && reason != ENOTDIR)
+                throw error;
+            return usage_error(UsageError(error.what()));
+        }
         settings.directory = folder;
         settings.shown_directory = *command.directory;
         if (!settings.shown_directory.ends_with('/'))
@@ -120,6 +128,12 @@ int run_command_line(int argc, char** argv)
         for (Line& line : lines_of_file(*command.insert_file))
             settings.insert_lines.push_back(std::move(line));
 
+    std::optional<RemovedLog> removed;
+    if (command.removed_file) {
+        removed.emplace(*command.removed_file);
+        settings.removed = &*removed;
+    }
+
     int status;
     if (command.input == standard_input_name) {
         LineReader input(STDIN_FILENO, std::string(standard_input_report));
@@ -129,22 +143,45 @@ int run_command_line(int argc, char** argv)
     }
     if (folder >= 0)
         ::close(folder);
+    if (removed)
+        try {
+            removed->close();
+        } catch (const RunError& error) {
+            report(stderr, error.what());
+            return 1;
+        }
     return status;
 }
 
-}  // namespace
-
-int run_program(int argc, char** argv)
+// Descriptors 0 to 2 that are closed get /dev/null, open for reading only: no
+// file of the run can take their numbers, and a write to them still fails.
+bool open_standard_descriptors()
 {
-    // A file-size limit then fails the write, which is reported, instead of
-    // killing the run; a console that went away does not lose the files either.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
+        if (null < 0) {
+            report(stderr, io_error("open", "/dev/null", errno).what());
+            return false;
+        }
+        if (null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+    return true;
+}
+
+int split_or_answer(int argc, char** argv)
+{
     try {
         return argc <= 1 ? run_dialogue_and_split() : run_command_line(argc, argv);
     } catch (const RunError& error) {
         report(stderr, error.what());
         return 1;
+    } catch (const Interrupted& stop) {
+        end_by(stop.signal());
     } catch (const std::bad_alloc&) {
         report(stderr, "out of memory");
         return 1;
@@ -152,6 +189,29 @@ int run_program(int argc, char** argv)
         report(stderr, error.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv)
+{
+    if (!open_standard_descriptors())
+        return 1;
+    // A file-size limit then fails the write, which is reported, instead of
+    // killing the run; a console that went away does not lose the files either.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    int status = split_or_answer(argc, argv);
+    // Standard output is written unbuffered; a file system may still report
+    // its failure only when the file is closed.
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
+        report(stderr, io_error("write", standard_output_report, errno).what());
+        status = 1;
+    }
+    // A signal that came as the run ended is not lost.
+    if (const int signal = noted_interrupt())
+        end_by(signal);
+    return status;
 }
 
 }  // namespace cifsplit

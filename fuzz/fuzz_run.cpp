@@ -199,6 +199,8 @@ public:
     }
 
     std::int64_t created() const { return created_; }
+    // The report's words for the file an error leaves incomplete: the open one.
+    std::string incomplete() const { return open_ ? "; " + std::string(expected_->file_name()) + " is incomplete" : ""; }
 
     Digest digest;
     std::map<std::string, std::string> contents;
@@ -254,10 +256,11 @@ Run split(LineReader& reader, const Answers& answers, std::string_view cif)
                           : outcome(1, "", "cifsplit: no data block to split in '" + reader.name() + "'\n");
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
-        run.outcome = outcome(1, "", "cifsplit: " + std::string(error.what()) + "\n");
-    } catch (const HeaderOverflow&) {
+        run.outcome = outcome(1, "", "cifsplit: " + std::string(error.what()) + files.incomplete() + "\n");
+    } catch (const HeaderOverflow& overflow) {
+        const std::string report = "cifsplit: " + std::string(overflow.what()) + files.incomplete() + "\n";
         files.close();
-        run.outcome = outcome(1, overflow_message, "");
+        run.outcome = outcome(1, overflow_message, report);
     }
     run.digest = files.digest.value;
     run.files = std::move(files.contents);
@@ -430,14 +433,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
 
     // The input may end wherever a CIF may: a run that ended normally, or split
-    // nothing, ends the same with a block start of bookkeeping alone after it.
+    // nothing, ends the same with a removed name alone after it (skipped at a
+    // block start, removed anywhere else), unless it would be a loop's header
+    // name there, or the value of a name alone before it.
     if (whole.outcome.starts_with("0 ") || whole.outcome.find("no data block to split") != std::string::npos) {
-        std::string longer(cif);
-        longer += "\ndata_end\n_audit_creation_method\n";
-        LineReader reader(longer, "fuzz.cif");
-        const Run more = split(reader, *answers, longer);
-        if (more.outcome != whole.outcome || more.files != whole.files)
-            fail("a block start at the end changed the run", whole.outcome + " / " + more.outcome);
+        LineReader last_reader(cif, "last");
+        Line line, last;
+        while (last_reader.read(line))
+            if (!line.blank())
+                last = line;
+        if (!last.blank() && last.column(1) != data_name_mark && last.column(1) != comment_mark &&
+            !last.begins_with(loop_keyword)) {
+            std::string longer(cif);
+            longer += "\n_audit_creation_method\n";
+            LineReader reader(longer, "fuzz.cif");
+            const Run more = split(reader, *answers, longer);
+            if (more.outcome != whole.outcome || more.files != whole.files)
+                fail("a removed name at the end changed the run", whole.outcome + " / " + more.outcome);
+        }
     }
 
     Digest seed;

@@ -2,7 +2,9 @@
 # Builds the fuzz target and fuzzes the whole run for SECONDS; exits non-zero on
 # any finding (crash, sanitizer report, broken invariant, time-out, leak).
 #   fuzz/run.sh SECONDS [extra libFuzzer flags]
-# FUZZ_JOBS=N fuzzes in N processes; FUZZ_WORK=DIR keeps the run's data there.
+# FUZZ_JOBS=N fuzzes in N processes; FUZZ_WORK=DIR keeps the run's data there;
+# CIFSPLIT_CORPUS_DIR names the real CIF files to seed from (default: the
+# corpus beside the project).
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS [libFuzzer flags]}
 shift
@@ -40,7 +42,8 @@ fi
 # Seeds: our own, and the published files beside the project as they are and
 # behind answers that insert lines.
 cp "$root"/fuzz/seeds/* "$work/seeds/"
-for f in "$root"/../shared/corpus/*.cif; do
+corpus=${CIFSPLIT_CORPUS_DIR:-$root/../shared/corpus}
+for f in "$corpus"/*.cif; do
   [ -f "$f" ] || continue
   cp "$f" "$work/seeds/"
   { printf 'multi\n5\n2\n_journal_coden_ASTM XYZ\n\n\0'; cat "$f"; } > "$work/seeds/answered-$(basename "$f")"

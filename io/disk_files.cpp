@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <pthread.h>
 #include <system_error>
 #include <sched.h>
@@ -47,8 +48,9 @@ DiskFiles::~DiskFiles()
     try {
         close();
         give_current(false);
-    } catch (const RunError&) {
-        // the writer has failed, and the run has its error already
+    } catch (...) {
+        // The writer has failed, or memory ran out for the next buffer (what
+        // was gathered is with the writer then); the run has its error already.
     }
     if (writer_.joinable()) {
         {
@@ -255,6 +257,8 @@ bool DiskFiles::start_writer()
         writer_ = std::thread(&DiskFiles::run_writer, this);
     } catch (const std::system_error&) {
         may_start_writer_ = false;  // the rules' thread writes on alone
+    } catch (const std::bad_alloc&) {
+        may_start_writer_ = false;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return writer_.joinable();
@@ -288,13 +292,24 @@ void DiskFiles::carry_out(const Buffer& buffer)
     try {
         for (std::size_t i = 0; i < buffer.op_count; ++i)
             carry_out(buffer.ops[i], buffer);
-    } catch (const RunError& error) {
+    } catch (const std::exception& error) {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        failure_ = error.what();
-        if (in_file_)
-            failure_ += "; " + shown_folder_ + fd_name_ + " is incomplete";
+        // Short enough to need no allocation, when memory has run out.
+        constexpr const char* out_of_memory = "out of memory";
+        try {
+            failure_ = dynamic_cast<const RunError*>(&error) ? error.what() : out_of_memory;
+        } catch (const std::bad_alloc&) {
+            failure_ = out_of_memory;
+        }
+        // The file it was writing is named, when memory allows.
+        if (in_file_) {
+            try {
+                failure_ += "; " + shown_folder_ + fd_name_ + " is incomplete";
+            } catch (const std::bad_alloc&) {
+            }
+        }
         failed_.store(true, std::memory_order_release);
     }
 }

@@ -38,8 +38,8 @@ namespace cifsplit {
 //
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
-// soon on disk: a kill then loses only the block being read. (A power cut may
-// lose what the system had not yet written to the disk: nothing is synced.)
+// soon written: a kill then loses only the block being read. Nothing is
+// synced, so a power cut may lose what the system had not yet put on disk.
 class DiskFiles final : public OutputFiles {
 public:
     // When the writer thread starts: as said above, or at the first buffer

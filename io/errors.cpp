@@ -1,6 +1,11 @@
 #include "io/errors.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "io/interrupt.h"
 
 namespace cifsplit {
 
@@ -15,10 +20,55 @@ RunError io_error(std::string_view what, std::string_view file, int err)
     return RunError(message);
 }
 
+int put(std::FILE* stream, std::initializer_list<std::string_view> pieces)
+{
+    const int fd = ::fileno(stream);
+    if (fd < 0) {
+        // A stream in memory (tests): no descriptor, no signals.
+        errno = 0;
+        for (const std::string_view piece : pieces)
+            std::fwrite(piece.data(), 1, piece.size(), stream);
+        return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : (errno != 0 ? errno : EIO);
+    }
+    // Written past stdio: its buffer drops what an interrupted write did not
+    // take, and a retry here must not lose a byte.
+    constexpr std::size_t most_pieces = 4;
+    if (pieces.size() > most_pieces)
+        return EINVAL;
+    iovec parts[most_pieces];
+    std::size_t count = 0;
+    for (const std::string_view piece : pieces)
+        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    for (std::size_t first = 0; first < count;) {
+        const ssize_t written = ::writev(fd, parts + first, static_cast<int>(count - first));
+        if (written < 0) {
+            if (errno == EINTR && !noted_interrupt())
+                continue;
+            return errno;
+        }
+        auto left = static_cast<std::size_t>(written);
+        while (first < count && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (left > 0) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return 0;
+}
+
+void show(std::FILE* stream, std::string_view text, std::string_view name)
+{
+    if (const int err = put(stream, {text})) {
+        if (err == EINTR)
+            throw Interrupted(noted_interrupt());
+        throw io_error("write", name, err);
+    }
+}
+
 void report(std::FILE* errors, std::string_view message)
 {
-    std::fprintf(errors, "cifsplit: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(errors);
+    put(errors, {"cifsplit: ", message, "\n"});
 }
 
 }  // namespace cifsplit

@@ -1,7 +1,9 @@
 #pragma once
-// The errors that end a run. Each carries the one line that goes to standard error.
+// The errors that end a run, and the program's own texts on its standard
+// output and error. Each error carries the one line that goes to standard error.
 
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,7 +18,20 @@ public:
 // "cannot <what> '<file>': <system reason>"
 RunError io_error(std::string_view what, std::string_view file, int err);
 
-// "cifsplit: <message>" and a line end.
+inline constexpr std::string_view standard_output_report = "standard output";
+inline constexpr std::string_view standard_error_report = "standard error";
+
+// Writes the pieces whole to `stream`, unbuffered. A write that a signal
+// interrupts is tried again, unless the signal asked the run to stop. Returns
+// 0, or the errno of the failure (EINTR when a noted interrupt stopped it).
+// Allocates nothing, so it also serves when memory has run out.
+int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
+
+// `text` whole on `stream`, whose name (`standard_output_report`...) a failure
+// names: a RunError, or Interrupted when an interrupt stopped the write.
+void show(std::FILE* stream, std::string_view text, std::string_view name);
+
+// "cifsplit: <message>" and a line end. Nothing can report a failure of it.
 void report(std::FILE* errors, std::string_view message);
 
 }  // namespace cifsplit

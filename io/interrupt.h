@@ -20,7 +20,19 @@ private:
 // From now on those signals only mark the run as interrupted.
 void watch_interrupts();
 
+// The signal that marked the run as interrupted, or 0.
+int noted_interrupt();
+
 // Throws Interrupted once a watched signal has come; cheap enough for every chunk.
 void stop_if_interrupted();
+
+// Waits until `fd` has input (or an error) or a watched signal comes; false
+// when a signal ended the wait. The signals are held back from the check for
+// one already noted to the wait itself, so one that comes in between is not
+// missed. A regular file needs no wait: its reads never block.
+bool wait_for_input(int fd);
+
+// Ends the process by `signal`, as if it had not been caught.
+[[noreturn]] void end_by(int signal);
 
 }  // namespace cifsplit

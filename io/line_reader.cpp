@@ -4,6 +4,8 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/errors.h"
@@ -102,13 +104,28 @@ std::size_t skip_blanks(const char*& p, const char* end)
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+namespace {
+
+// A pipe, a console or a socket open for reading: there a read may wait.
+bool may_wait(int fd)
+{
+    struct stat status {};
+    if (fd < 0 || (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)))
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name)) {}
 
 LineReader::LineReader(std::string_view bytes, std::string name)
     : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
 {
     if (bytes.starts_with(byte_order_mark))
         pos_ += byte_order_mark.size();
+    chunk_begin_ = pos_;
     at_start_ = false;
 }
 
@@ -147,12 +164,16 @@ bool LineReader::refill()
         before_read_();
     for (;;) {
         stop_if_interrupted();
+        // A pipe or a console: a signal just before the read must not leave it waiting.
+        if (may_wait_ && !wait_for_input(fd_))
+            continue;
         const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
         if (got > 0) {
             pos_ = chunk_.data();
             end_ = pos_ + got;
             if (at_start_)
                 skip_byte_order_mark();
+            chunk_begin_ = pos_;
             if (pos_ == end_)
                 continue;  // the mark alone
             return true;
@@ -238,6 +259,8 @@ bool LineReader::read_across_chunks(Line& line)
         ended_ = true;
     else if (!spill_.empty() && spill_.back() == '\r')
         spill_.pop_back();
+    if (keep_as_read_)
+        as_read_.assign(lead, ' ').append(spill_);
     // The tail takes the gathered bytes themselves: a long line is held once.
     const std::string_view tail = make_record(line, lead, spill_);
     if (tail.empty()) {
@@ -249,6 +272,7 @@ bool LineReader::read_across_chunks(Line& line)
         line.swap_tail(spill_);
     }
     note_line(line);
+    across_line_ = line_number_;
     return true;
 }
 
@@ -269,6 +293,22 @@ void LineReader::note_loop_header_name(const Line& line)
 std::string_view LineReader::loop_header_names() const
 {
     return in_loop_headers_ ? std::string_view(loop_names_) : std::string_view();
+}
+
+std::string_view LineReader::line_as_read() const
+{
+    if (across_line_ == line_number_)
+        return as_read_;
+    // It lies in the chunk and ends at the LF before `pos_`; found from there,
+    // so that the usual read keeps no note of it.
+    const char* end = pos_ - 1;
+    const void* lf = end > chunk_begin_ ? ::memrchr(chunk_begin_, '\n', static_cast<std::size_t>(end - chunk_begin_))
+                                        : nullptr;
+    const char* begin = lf ? static_cast<const char*>(lf) + 1 : chunk_begin_;
+    std::string_view line(begin, static_cast<std::size_t>(end - begin));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
 }
 
 void LineReader::fail_at_end() const

@@ -41,6 +41,12 @@ public:
     std::uint64_t line_number() const override { return line_number_; }
     std::string_view loop_header_names() const override;
 
+    // The last line read as it stood in the input, leading blanks and all,
+    // without its line end; until the next read. A line that ran across
+    // chunks is kept for this only after keep_lines_as_read().
+    std::string_view line_as_read() const;
+    void keep_lines_as_read() { keep_as_read_ = true; }
+
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
 
@@ -53,6 +59,7 @@ private:
     [[gnu::noinline]] void note_loop_header_name(const Line& line);
 
     int fd_ = -1;
+    bool may_wait_ = false;  // not a regular file: a read may wait for input
     std::string name_;
     std::function<void()> before_read_;
     const char* pos_ = nullptr;
@@ -63,6 +70,10 @@ private:
     bool in_loop_headers_ = false;
     std::string loop_names_;  // of the loop being read, at most `loop_names_kept` bytes
     static constexpr std::size_t loop_names_kept = 1024;
+    const char* chunk_begin_ = nullptr;  // its first byte of a line
+    bool keep_as_read_ = false;
+    std::uint64_t across_line_ = 0;  // the number of the last line that ran across chunks
+    std::string as_read_;  // that line, after keep_lines_as_read()
     std::string spill_;  // a line that spans chunks, gathered whole
     static constexpr std::size_t chunk_size = 64 * 1024;
     // A longer line ends the run: memory stays bounded on an input without

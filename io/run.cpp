@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,17 +16,11 @@
 #include "io/disk_files.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "io/removed_log.h"
 
 namespace cifsplit {
 
 namespace {
-
-[[noreturn]] void end_by(int signal)
-{
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // not reached: the signal ends the process
-}
 
 // The blocks that went into each file: one line a file, written once the
 // writer has closed that file, so only whole files are listed, and only the
@@ -42,8 +37,10 @@ public:
     // Writes the lines of the files closed so far: the first `closed` created.
     void write_closed(std::size_t closed)
     {
-        std::size_t i = next_;
-        for (; i < entries_.size() && written_ < closed; ++written_) {
+        if (failed_)
+            return;  // the run is ending with that failure
+        for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
+            ++written_;
             std::string line = folder_;
             line += entries_[i].file;
             std::string_view separator = ": ";
@@ -55,13 +52,14 @@ public:
                 line += entries_[i].data_name;
                 separator = ", ";
             }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), out_);
+            next_ = i;
+            try {
+                show(out_, line += '\n', standard_error_report);
+            } catch (...) {
+                failed_ = true;
+                throw;
+            }
         }
-        if (i == next_)
-            return;
-        std::fflush(out_);
-        next_ = i;
         if (next_ == entries_.size()) {
             entries_.clear();
             next_ = 0;
@@ -82,6 +80,7 @@ private:
     std::vector<Entry> entries_;
     std::size_t next_ = 0;     // the first entry not written
     std::size_t written_ = 0;  // files whose line is written
+    bool failed_ = false;
 };
 
 // The report of an error, naming the file it left incomplete: the writer's
@@ -92,18 +91,33 @@ std::string with_unfinished_file(const std::string& error, const DiskFiles& file
     return unfinished.empty() ? error : error + "; " + unfinished + " is incomplete";
 }
 
-int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors)
+// After an error the record of removed lines is written out as far as it
+// goes; a failure there is not reported over the error.
+void end_listing_after_error(RemovedLog* listing)
+{
+    try {
+        if (listing)
+            listing->end_input();
+    } catch (const RunError&) {
+    }
+}
+
+int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors,
+                   RemovedLog* listing)
 {
     try {
         splitter.run();
         files.finish();
+        if (listing)
+            listing->end_input();
     } catch (const HeaderOverflow& overflow) {
         // The lines before it are written first; a failure to keep them is
         // the report instead.
         const std::string report_line = with_unfinished_file(overflow.what(), files);
         files.finish();
-        std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
-        std::fflush(console);
+        if (listing)
+            listing->end_input();
+        show(console, overflow_message, standard_output_report);
         // Also where the console is a file, or closed.
         report(errors, report_line);
         return 1;
@@ -111,6 +125,10 @@ int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std
         // The files are written behind the reading: a failure there came first.
         files.wait_for_writes();
         throw;
+    } catch (const std::bad_alloc&) {
+        // As any error: what came before is written, and the first failure reported.
+        files.wait_for_writes();
+        throw RunError("out of memory");
     }
     return 0;
 }
@@ -134,21 +152,34 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
         if (settings.verbose)
             blocks.write_closed(files->files_closed());
     };
+    RemovedLog* const listing = settings.removed;
+    if (listing) {
+        listing->begin_input(input, settings.shown_directory);
+        input.tell(listing);
+    }
     // Every finished block goes to the writer before the input can keep us waiting.
     input.before_each_read([&] {
         files->hand_over();
         report_closed();
+        if (listing)
+            listing->flush();
     });
     // The reader may outlive the files: it forgets them on the way out.
     struct Forget {
         LineReader& input;
-        ~Forget() { input.before_each_read(nullptr); }
+        ~Forget()
+        {
+            input.before_each_read(nullptr);
+            input.tell(nullptr);
+        }
     } forget{input};
     Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
     try {
         try {
-            const int status = run_and_finish(splitter, *files, console, errors);
+            const int status = run_and_finish(splitter, *files, console, errors, listing);
             report_closed();
+            // A signal while the last files were written or listed ends the run too.
+            stop_if_interrupted();
             // An input in which no block begins (another format, line ends of CR
             // alone) is no success.
             if (status == 0 && files->files_created() == 0) {
@@ -161,12 +192,14 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
+            end_listing_after_error(listing);
             report_closed();
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
+        end_listing_after_error(listing);
         report_closed();
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;

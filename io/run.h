@@ -13,11 +13,14 @@
 
 namespace cifsplit {
 
+class RemovedLog;
+
 struct SplitSettings : ChainSettings {
     int directory = AT_FDCWD;  // where the files go
     std::string shown_directory;  // before their names in reports: "" or "DIR/"
     // Reports, when the run ends, the blocks that went into each file.
     bool verbose = false;
+    RemovedLog* removed = nullptr;  // lists the removed lines, when asked
 };
 
 // Opens the named input for reading; a RunError names it when it cannot be.
@@ -34,7 +37,8 @@ int open_input(const std::string& name);
 //   removed, a report says so, and the process ends by that signal.
 // The files of the blocks before the end stay whole in every case. With
 // `verbose`, one line a file goes to `errors` first: its name and the line
-// number and name of each input block in it.
+// number and name of each input block in it. With `removed`, the removed
+// lines are listed there, and written out before the run ends in any way.
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors);
 
 }  // namespace cifsplit

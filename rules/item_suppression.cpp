@@ -36,8 +36,20 @@ bool holds_value_search(const Line& line)
 
 Outcome suppressed_name_rule(Line& line, LineSource& reader)
 {
-    if (first_prefix(line, suppressed_prefixes, prefix_index) == suppressed_prefixes.size())
+    const std::size_t entry = first_prefix(line, suppressed_prefixes, prefix_index);
+    if (entry == suppressed_prefixes.size())
         return Outcome::passed_on;
+    if (entry == block_entry) {
+        // Only a block that joins the file being written gets here.
+        reader.removed(Reason::joined_block);
+        return Outcome::read_next_line;
+    }
+    return remove_item(line, reader);
+}
+
+Outcome remove_item(Line& line, LineSource& reader)
+{
+    reader.removed(Reason::removed_item);
     // At the end of the input the next read ends the run as usual.
     if (is_lone_data_name(line) && drop_item_value(line, reader, Comments::passed_over) == ValueEnd::handed_back)
         return Outcome::rerun_rules;

@@ -100,6 +100,10 @@ inline constexpr Trigger suppressed_name_rule_trigger = Trigger::beginning(suppr
 Outcome value_search_rule(const Line& line);
 inline constexpr Trigger value_search_rule_trigger = Trigger::holding(value_searches);
 
+// Drops an item line as the list does, with its value if it stands alone:
+// read_next_line, or rerun_rules on a line after it that is no value.
+Outcome remove_item(Line& line, LineSource& reader);
+
 // Whether the line is the item line of a suppressed item (a data name, not "data_"):
 // a loop headed by one is dropped whole.
 bool is_suppressed_item(const Line& line);

@@ -2,18 +2,6 @@
 
 namespace cifsplit {
 
-namespace {
-
-bool is_value(const Line& line)
-{
-    for (const std::string_view start : non_value_starts)
-        if (line.begins_with(start))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 bool is_lone_data_name(const Line& line)
 {
     // Most names have their value beside them: the blank is found first.
@@ -21,22 +9,40 @@ bool is_lone_data_name(const Line& line)
            line.text().find(' ') == std::string_view::npos && line.text().find('\t') == std::string_view::npos;
 }
 
-ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments)
+bool is_item_value(const Line& line)
 {
-    do {
+    for (const std::string_view start : non_value_starts)
+        if (line.begins_with(start))
+            return false;
+    return true;
+}
+
+ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments, Reason reason)
+{
+    for (;;) {
         if (!reader.read(line))
             return ValueEnd::end_of_input;
-    } while (line.blank() || (comments == Comments::passed_over && line.column(1) == comment_mark));
-
-    if (line.column(1) == comment_mark)
-        return ValueEnd::handed_back;
+        if (line.blank())
+            continue;
+        if (line.column(1) != comment_mark)
+            break;
+        if (comments == Comments::end_search)
+            return ValueEnd::handed_back;
+        reader.removed(Reason::comment);
+    }
     if (line.column(1) == text_field_delimiter) {
-        do
+        reader.removed(reason);
+        do {
             reader.read_within_rule(line);
-        while (line.column(1) != text_field_delimiter);
+            if (!line.blank())
+                reader.removed(reason);
+        } while (line.column(1) != text_field_delimiter);
         return ValueEnd::dropped;
     }
-    return is_value(line) ? ValueEnd::dropped : ValueEnd::handed_back;
+    if (!is_item_value(line))
+        return ValueEnd::handed_back;
+    reader.removed(reason);
+    return ValueEnd::dropped;
 }
 
 }  // namespace cifsplit

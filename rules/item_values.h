@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/line.h"
+#include "core/line_fates.h"
 #include "core/line_source.h"
 
 namespace cifsplit {
@@ -19,6 +20,10 @@ inline constexpr std::array<std::string_view, 6> non_value_starts{
 // A data name alone on its line, and not one of a loop's header names (whose
 // values are the loop's rows): its value, if any, stands on the lines after it.
 bool is_lone_data_name(const Line& line);
+
+// Whether the line, after a lone data name, is its value: it begins with
+// none of `non_value_starts`.
+bool is_item_value(const Line& line);
 
 enum class Comments {
     passed_over,  // dropped on the way to the value
@@ -34,7 +39,9 @@ enum class ValueEnd {
 // Reads the lines after a lone data name that was removed: blank lines are
 // passed over, a text field is dropped through its closing line (the end of
 // the input inside it is an error), and a line that begins with none of
-// `non_value_starts` is dropped as the value.
-ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments);
+// `non_value_starts` is dropped as the value. The dropped lines are told to
+// the reader's listener under `reason`, a comment passed over as one.
+ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments,
+                         Reason reason = Reason::removed_value);
 
 }  // namespace cifsplit

@@ -9,6 +9,7 @@
 #include "core/line_source.h"
 #include "core/line_sink.h"
 #include "core/trigger.h"
+#include "rules/item_choices.h"
 
 namespace cifsplit {
 
@@ -43,13 +44,17 @@ Outcome end_marker_rule(const Line& line);
 inline constexpr Trigger end_marker_rule_trigger = Trigger::beginning(end_marker);
 Outcome atom_loop_update(const Line& line, LoopState& state);
 inline constexpr Trigger atom_loop_update_trigger = Trigger::beginning(atom_site_coordinates, loop_keyword);
-Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out);
+// A loop whose first header name the user keeps is kept, and one whose first
+// header name the user removes is dropped, whatever the built-in lists say.
+Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out,
+                         const ItemChoices& choices = no_choices);
 inline constexpr Trigger loop_screen_rule_trigger = Trigger::beginning(loop_keyword);
 // Every line, since the lines of a rejected loop are any lines.
 Outcome rejected_loop_rule(LoopState state);
 inline constexpr Trigger rejected_loop_rule_trigger = Trigger::any_line();
 // Notes the "loop_" it writes in `last_kept`.
-Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out);
+Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out,
+                         const ItemChoices& choices = no_choices);
 inline constexpr Trigger loop_header_rule_trigger = Trigger::beginning(loop_keyword);
 Outcome diffrn_standard_rule(const Line& line);
 inline constexpr Trigger diffrn_standard_rule_trigger = Trigger::beginning(diffraction_standard_items);

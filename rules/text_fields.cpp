@@ -13,8 +13,9 @@ Outcome text_field_rule(Line& line, LineSource& reader)
 {
     if (first_prefix(line, text_field_items, item_index) == text_field_items.size())
         return Outcome::passed_on;
+    reader.removed(Reason::text_field);
     if (is_lone_data_name(line)) {
-        switch (drop_item_value(line, reader, Comments::passed_over)) {
+        switch (drop_item_value(line, reader, Comments::passed_over, Reason::text_field)) {
         case ValueEnd::dropped:
             return Outcome::read_next_line;
         case ValueEnd::handed_back:
@@ -29,10 +30,13 @@ Outcome text_field_rule(Line& line, LineSource& reader)
         if (line.blank())
             continue;
         if (line.column(1) == text_field_delimiter) {
+            reader.removed(Reason::text_field);
             if (++delimiter_count == 2)
                 return Outcome::read_next_line;
         } else if (delimiter_count == 0) {
             return Outcome::rerun_rules;
+        } else {
+            reader.removed(Reason::text_field);
         }
     }
 }

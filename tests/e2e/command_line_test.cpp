@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 #include "e2e/harness.h"
 
 namespace cifsplit::testing {
@@ -82,6 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
             c.status = 1;
             return c;
         }(),
+        // A folder given with its slash is named with one.
+        [] {
+            RunCase c = command("verbose_into_a_folder_given_with_a_slash", {"-v", "-C", "out/", "multi.cif"},
+                                {{"multi.cif", two_blocks}, {"out/2.cif", "mine\n"}},
+                                {{"out/1.cif", "data_      1\n" + body}},
+                                "out/1.cif: line 1 data_x\ncifsplit: cannot create 'out/2.cif': File exists\n");
+            c.status = 1;
+            return c;
+        }(),
         command("a_long_name_in_another_folder", {"in/" + std::string(40, 'n') + ".cif"},
                 {{"in/" + std::string(40, 'n') + ".cif", one_block}}, {{"1.cif", "data_      1\n" + body}})),
     case_name);
@@ -109,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
                       io_error("a_missing_insert_file", {"--insert-file=nope.txt", "multi.cif"},
                                {{"multi.cif", one_block}}, "cannot open 'nope.txt': No such file or directory"),
                       io_error("the_end_of_standard_input_at_once", {"-"}, {},
-                               "unexpected end of file in 'standard input'")),
+                               "unexpected end of file in 'standard input'"),
+                      // Only a folder that is not there, or no folder, is the user's mistake.
+                      io_error("a_folder_name_too_long", {"-C", std::string(300, 'd'), "multi.cif"},
+                               {{"multi.cif", one_block}},
+                               "cannot use the folder '" + std::string(300, 'd') + "': File name too long")),
     case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,8 +147,35 @@ INSTANTIATE_TEST_SUITE_P(
                       usage_error("a_missing_folder", {"-C", "nowhere", "multi.cif"},
                                   "cannot use the folder 'nowhere': No such file or directory"),
                       usage_error("a_file_as_folder", {"-C", "a-file", "multi.cif"},
-                                  "cannot use the folder 'a-file': Not a directory")),
+                                  "cannot use the folder 'a-file': Not a directory"),
+                      // It would put a second line, say a data_ line, into every file.
+                      usage_error("an_inserted_line_with_a_line_feed", {"-i", "A\ndata_b", "multi.cif"},
+                                  "an inserted line holds a line end"),
+                      usage_error("an_inserted_line_with_a_carriage_return", {"--insert=A\rdata_b", "multi.cif"},
+                                  "an inserted line holds a line end")),
     case_name);
+
+TEST(CommandLine, AFolderThatCannotBeSearchedIsNoUsageError)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root searches any folder";
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-locked-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path work = pattern;
+    // The run's own folder beside the locked one, which is not read back.
+    write_folder(work, {{"run/multi.cif", one_block}, {"locked/out/", ""}});
+    fs::permissions(work / "locked", fs::perms::none);
+    RunOptions options;
+    options.folder = work / "run";
+    options.arguments = {"-C", "../locked/out", "multi.cif"};
+    const RunResult run = run_cifsplit({}, "", options);
+    fs::permissions(work / "locked", fs::perms::owner_all);
+    fs::remove_all(work);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cifsplit: cannot use the folder '../locked/out': Permission denied\n");
+    EXPECT_EQ(run.files, (Folder{{"multi.cif", one_block}}));
+}
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput)
 {

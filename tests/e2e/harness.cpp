@@ -82,12 +82,27 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = ::open(options.stdin_path.empty() ? (io / "stdin").c_str() : options.stdin_path.c_str(), O_RDONLY);
-        const int out = ::open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in =
+            ::open(options.stdin_path.empty() ? (io / "stdin").c_str() : options.stdin_path.c_str(), O_RDONLY);
+        const auto stream = [&](RunOptions::Stream to, const char* capture) {
+            return ::open(to == RunOptions::Stream::full ? "/dev/full" : (io / capture).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        };
+        const int out = stream(options.out, "stdout");
+        const int err = stream(options.err, "stderr");
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(work.c_str()) != 0)
             _exit(127);
+        // Only the three standard descriptors go to the program.
+        for (const int fd : {in, out, err})
+            if (fd > 2)
+                ::close(fd);
+        if (options.out == RunOptions::Stream::closed)
+            ::close(1);
+        if (options.err == RunOptions::Stream::closed)
+            ::close(2);
+        for (const std::string& variable : options.environment)
+            putenv(const_cast<char*>(variable.c_str()));
         if (options.file_size_limit > 0) {
             const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                                static_cast<rlim_t>(options.file_size_limit)};

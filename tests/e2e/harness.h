@@ -45,6 +45,13 @@ struct RunOptions {
     // Measures the program's peak resident memory, through /usr/bin/time: the
     // child of a large test process would count the test's memory as its own.
     bool measure_memory = false;
+    // Where standard output and error go: into the RunResult, nowhere (the
+    // descriptor closed), or to /dev/full.
+    enum class Stream { captured, closed, full };
+    Stream out = Stream::captured;
+    Stream err = Stream::captured;
+    // Added to the program's environment, each "NAME=value".
+    std::vector<std::string> environment;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <climits>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -178,6 +181,89 @@ TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
     EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
     EXPECT_EQ(run.files(), (Folder{{"1.cif", first_file}}));
     EXPECT_EQ(run.error_text(), "cifsplit: interrupted; removed the unfinished '2.cif'\n");
+}
+
+// A signal while the list of -v is written, after the input is read, into a
+// pipe that nobody reads: the write it interrupts is not retried, and the run
+// ends by the signal with every file whole.
+TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-list-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::string input;
+    Folder expected;
+    for (int i = 1; i <= 5000; ++i) {
+        const std::string n = std::to_string(i);
+        input += "data_b" + n + "\n_chemical_formula_sum C\n";
+        expected[n + ".cif"] = "data_" + std::string(7 - n.size(), ' ') + n + "\n_chemical_formula_sum C\n";
+    }
+    write_folder(folder, {{"multi.cif", input}});
+    int list[2];
+    ASSERT_EQ(pipe(list), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(list[1], 2);
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, "-v", "multi.cif", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(list[1]);
+    struct Reap {
+        pid_t pid;
+        int list;
+        ~Reap()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            ::close(list);
+        }
+    } reap{pid, list[0]};
+    // Full to within a line, and no fuller: the program waits to write the rest of its list.
+    const int capacity = fcntl(list[0], F_GETPIPE_SZ);
+    int waiting = 0;
+    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - PIPE_BUF && waiting == before); ++i) {
+        before = waiting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(ioctl(list[0], FIONREAD, &waiting), 0);
+    }
+    ASSERT_GT(waiting, capacity - PIPE_BUF);
+    kill(pid, SIGINT);
+    std::string listed;
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(list[0], bytes, sizeof bytes)) > 0;)
+        listed.append(bytes, static_cast<std::size_t>(got));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    reap.pid = -1;
+    Folder files = read_folder(folder);
+    files.erase("multi.cif");
+    fs::remove_all(folder);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    // Each file's line is written once it is closed, so the signal comes while
+    // blocks are still read: the files made are whole, numbered from 1 on, and
+    // each listed file is one of them.
+    ASSERT_FALSE(files.empty());
+    for (std::size_t n = 1; n <= files.size(); ++n) {
+        const std::string name = std::to_string(n) + ".cif";
+        ASSERT_TRUE(files.contains(name)) << name;
+        EXPECT_EQ(files[name], expected[name]) << name;
+    }
+    const std::size_t report_at = listed.rfind("cifsplit: interrupted");
+    ASSERT_NE(report_at, std::string::npos) << listed.substr(listed.size() - std::min<std::size_t>(listed.size(), 200));
+    EXPECT_TRUE(listed.ends_with("\n"));
+    EXPECT_GE(report_at, static_cast<std::size_t>(waiting));
+    const std::string last_listed = std::to_string(std::count(listed.begin(), listed.end(), '\n') - 1) + ".cif: ";
+    EXPECT_NE(listed.find(last_listed), std::string::npos);
+    EXPECT_LE(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n') - 1), files.size());
+    EXPECT_TRUE(listed.starts_with("1.cif: line 1 data_b1\n2.cif: line 3 data_b2\n"));
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "text.h"
 
 namespace cifsplit::testing {
 namespace {
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
 
 // An atom-site loop: after its coordinates, loops are screened.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "text.h"
 
 namespace cifsplit::testing {
 namespace {
@@ -46,7 +47,6 @@ const std::string second_of_two =
     "_chemical_formula_sum 'C7 H8'\n"
     "_cell_length_a 6.0\n";
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
 
 // A block whose chemical item ends its publication header, so the next
 // "data_" line starts a block of its own.

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -368,6 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
         console("negative_line_count_inserts_none", "multi\n1\n-5\n",
                 {0, "", {{"1.cif", header(1) + "_chemical_formula_sum 'C'\n"}}}),
+        // It would open the file named by the bytes before it.
+        console("nul_byte_in_the_name", std::string("multi\0zzz\n1\n0\n", 14),
+                {1, "cifsplit: the name holds a NUL byte\n", {}, first_prompts(1)}),
         console("letters", "multi\nabc\n0\n", {1, not_a_number("abc"), {}, first_prompts(2)}),
         console("decimal", "multi\n1.5\n0\n", {1, not_a_number("1.5"), {}, first_prompts(2)}),
         console("hexadecimal", "multi\n0x10\n0\n", {1, not_a_number("0x10"), {}, first_prompts(2)}),
@@ -387,7 +390,7 @@ const std::string first_file = header(1) + "_chemical_formula_sum 'C'\n_cell_len
 const std::string second_start = "data_b\n_chemical_formula_sum 'D'\n";
 
 // ---------------------------------------------------------------------------
-// Bytes that are no text, huge lines and odd line ends: a whole result, quickly.
+// Bytes that are no text, huge lines and odd line ends: a whole result.
 
 struct BytesCase {
     const char* name;
@@ -401,15 +404,13 @@ void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
-TEST_P(Bytes, GiveTheWholeResultWithinSeconds)
+// A run that hangs is ended by the suite's time-out; the cost of a long line is bench/'s.
+TEST_P(Bytes, GiveTheWholeResult)
 {
     const BytesCase& c = GetParam();
     const Folder before{{"multi.cif", c.input}};
-    const auto start = std::chrono::steady_clock::now();
     const RunResult run = run_cifsplit(before, answers_for());
-    const auto took = std::chrono::steady_clock::now() - start;
     expect_run({.name = c.name, .before = before, .created = c.created, .status = c.status, .err = c.err}, run);
-    EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 const std::string start = "data_x\n_cell_length_a 5.0\n";
@@ -543,6 +544,62 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 // ---------------------------------------------------------------------------
+// Standard output and error closed, or full: a report never lands in a file
+// of the run, and a text that cannot be shown is a failure.
+
+const std::string cut_input = "data_a\n_chemical_formula_sum C\n_publ_section_comment\n;\nx\n";
+const std::string cut_file = header(1) + "_chemical_formula_sum C\n";
+const std::string cannot_show = "cifsplit: cannot write 'standard output': ";
+
+RunCase streams(const char* name, std::vector<std::string> arguments, RunOptions::Stream out,
+                RunOptions::Stream err, RunCase c)
+{
+    c.name = name;
+    c.options.arguments = std::move(arguments);
+    c.options.out = out;
+    c.options.err = err;
+    if (!c.options.arguments.empty() && c.answers == answers_for())
+        c.answers = "";
+    return c;
+}
+
+constexpr auto captured = RunOptions::Stream::captured;
+constexpr auto closed = RunOptions::Stream::closed;
+constexpr auto full = RunOptions::Stream::full;
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardStreams, Runs,
+    ::testing::Values(
+        streams("report_with_standard_error_closed", {"-"}, captured, closed,
+                {.answers = cut_input, .created = {{"1.cif", cut_file}}, .status = 1, .out = ""}),
+        streams("verbose_lines_with_standard_error_closed", {"-v", "-"}, captured, closed,
+                {.answers = two.input, .created = {{"1.cif", two.files[0]}, {"2.cif", two.files[1]}}, .status = 1,
+                 .out = ""}),
+        streams("dialogue_with_both_closed", {}, closed, closed,
+                {.before = {{"multi.cif", cut_input}}, .status = 1, .out = ""}),
+        streams("dialogue_with_standard_output_closed", {}, closed, captured,
+                {.before = {{"multi.cif", cut_input}}, .status = 1, .err = cannot_show + "Bad file descriptor\n",
+                 .out = ""}),
+        streams("overflow_message_with_standard_output_closed", {"-"}, closed, captured,
+                {.answers = header_block(501, false), .created = {{"1.cif", header(1) + journal_lines(501)}},
+                 .status = 1, .err = cannot_show + "Bad file descriptor\n", .out = ""}),
+        streams("help_to_a_full_device", {"--help"}, full, captured,
+                {.status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("version_to_a_full_device", {"--version"}, full, captured,
+                {.status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("dialogue_to_a_full_device", {}, full, captured,
+                {.before = one_input, .status = 1, .err = cannot_show + "No space left on device\n", .out = ""}),
+        streams("overflow_message_to_a_full_device", {"multi.cif"}, full, captured,
+                {.before = {{"multi.cif", header_block(501, false)}},
+                 .created = {{"1.cif", header(1) + journal_lines(501)}}, .status = 1,
+                 .err = cannot_show + "No space left on device\n", .out = ""}),
+        // Nothing can say so, but the status does.
+        streams("verbose_lines_to_a_full_device", {"-v", "multi.cif"}, captured, full,
+                {.before = {{"multi.cif", two.input}}, .created = {{"1.cif", two.files[0]}, {"2.cif", two.files[1]}},
+                 .status = 1, .out = ""})),
+    case_name);
+
+// ---------------------------------------------------------------------------
 // Too little memory for a second thread: the files are written without one.
 
 TEST(Limits, NoRoomForTheWriterThread)
@@ -560,6 +617,64 @@ TEST(Limits, NoRoomForTheWriterThread)
     c.options.arguments = {"multi.cif"};
     c.answers = "";
     c.out = "";
+    expect_run(c);
+}
+
+// ---------------------------------------------------------------------------
+// Out of memory, made to happen on purpose: one report line and status 1 on
+// every path, and what was written before stays.
+
+class OutOfMemory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sanitizers' allocator must come first";
+#endif
+    }
+
+    // A run of `input` in which the allocations `which` fail.
+    static RunCase failing(const char* name, const std::string& input, const std::string& which)
+    {
+        RunCase c{.name = name, .before = {{"multi.cif", input}}, .answers = "", .status = 1,
+                  .err = "cifsplit: out of memory\n", .out = ""};
+        c.options.arguments = {"multi.cif"};
+        c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_FAIL_ALLOCATIONS,
+                                 "CIFSPLIT_FAIL_ALLOCATIONS=" + which};
+        return c;
+    }
+};
+
+// The buffer of the first file cannot be had, nor any other while the run unwinds.
+TEST_F(OutOfMemory, BeforeTheFirstFile)
+{
+    expect_run(failing("no_buffer", two.input, "60000 18446744073709551615"));
+}
+
+// A long line's tail cannot be kept: the lines before it, gathered but not yet
+// handed to the writer, are still written.
+TEST_F(OutOfMemory, InTheMiddleOfABlock)
+{
+    const std::string start = "data_b\n_chemical_formula_sum D\n_cell_length_a 5.0\n";
+    RunCase c = failing("no_tail", whole_first + start + "_cell_length_b " + std::string(30'000, 'x') + "\n" +
+                                       "_cell_length_c 7.0\n",
+                        "20000 60000");
+    c.created = {{"1.cif", first_file}, {"2.cif", header(2) + "_chemical_formula_sum D\n_cell_length_a 5.0\n"}};
+    c.err = "cifsplit: out of memory; 2.cif is incomplete\n";
+    expect_run(c);
+}
+
+// The writer thread cannot say why a file cannot be made.
+TEST_F(OutOfMemory, InTheWriterThread)
+{
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2)
+        GTEST_SKIP() << "one processor: the files are written without a thread";
+    const Blocks b = blocks(std::vector<std::size_t>(3000, 3));
+    RunCase c = failing("writer", b.input, "threads");
+    c.before["2000.cif/"] = "";
+    for (std::size_t i = 0; i + 1 < 2000; ++i)
+        c.created[file_name(i)] = b.files[i];
     expect_run(c);
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -137,6 +139,28 @@ TEST_P(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
     { std::ofstream("1.cif") << "someone else's"; }
     EXPECT_EQ(files.discard(), "");
     EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "someone else's"}, {"moved.cif", "one\n"}}));
+}
+
+// A run that ends by any error, its own or not, keeps what it wrote.
+TEST_P(DiskFilesTest, UnwindingFromAnyErrorKeepsWhatWasGathered)
+{
+    const auto gather_then = [this](auto error) {
+        try {
+            DiskFiles files(AT_FDCWD, "", GetParam());
+            files.create("1.cif");
+            files.write_line("one");
+            files.create("2.cif");
+            files.write_line("half");
+            throw error;
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "one\n"}, {"2.cif", "half\n"}}));
+        fs::remove("1.cif");
+        fs::remove("2.cif");
+    };
+    gather_then(RunError("the input ended"));
+    gather_then(std::bad_alloc());
+    gather_then(std::logic_error("a fault of the program"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DiskFilesTest,

@@ -1,13 +1,18 @@
 #include "io/line_reader.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 #include "io/errors.h"
+#include "io/interrupt.h"
+#include "text.h"
 
 namespace cifsplit {
 namespace {
@@ -30,7 +35,7 @@ std::vector<std::string> records_of(std::string_view bytes)
     return records(reader);
 }
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+using cifsplit::testing::blanks;
 
 struct Case {
     const char* what;
@@ -229,6 +234,35 @@ TEST(LineReader, SkipsAByteOrderMarkAtTheStart)
             want.push_back(rest.substr(0, rest.find('\n')));
         EXPECT_EQ(got, want) << input.size();
     }
+}
+
+// A signal that comes after the check for one and before the read of a pipe
+// waits ends that read: here it is pending, held back, as the read begins.
+TEST(LineReaderDeathTest, ASignalJustBeforeAWaitEndsIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0)
+                std::_Exit(3);
+            watch_interrupts();
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+            std::raise(SIGINT);
+            alarm(2);  // a read left waiting is ended by SIGALRM instead
+            LineReader reader(ends[0], "pipe");
+            Line line;
+            try {
+                reader.read(line);
+            } catch (const Interrupted& stop) {
+                std::_Exit(stop.signal() == SIGINT ? 0 : 4);
+            }
+            std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/line.h"
+#include "text.h"
 
 namespace cifsplit::rule_tests {
 
-inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
+using cifsplit::testing::blanks;
 
 // The entry cut by its last character, and the entry with its last character
 // changed. An entry ending in a blank has no cut form: a record's blank padding

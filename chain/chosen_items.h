@@ -1,0 +1,34 @@
+#pragma once
+// The steps of the chain for the items the user chose to remove or to keep.
+
+#include "chain/chain_state.h"
+#include "core/outcome.h"
+#include "rules/item_values.h"
+
+namespace cifsplit {
+
+// What the user chose for the current line. A loop header name follows the
+// loop's first: a loop headed by a kept name is kept whole, and a column is
+// never taken out of a loop (its rows would pair names with wrong values);
+// nothing is kept of a loop that is being dropped after the atom sites.
+Choice choose(const ChainState& state);
+
+// A removed item goes as the item-name list removes one, with its value.
+Outcome requested_removal_rule(ChainState& state);
+
+// A kept data name alone on its line is written with its value on the lines
+// after it, or its text field, untouched by the rules that remove lines.
+Outcome kept_item_rule(ChainState& state);
+
+enum class KeptValue {
+    written,       // and the lines of it
+    handed_back,   // `state.line` holds the next line, which is no value
+    end_of_input,  // nothing came after the name
+};
+
+// Writes the value after a kept lone data name that was just written, as
+// drop_item_value drops one: blank lines passed over, comment lines dropped
+// (or, with `end_search`, handed back), a text field whole.
+KeptValue keep_item_value(ChainState& state, Comments comments);
+
+}  // namespace cifsplit

@@ -1,0 +1,210 @@
+#include "io/removed_log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/errors.h"
+
+namespace cifsplit {
+
+namespace {
+
+constexpr std::string_view header_row = "file\tinput\tline\treason\ttext\n";
+constexpr std::size_t write_size = 64 * 1024;
+// Rows held back until a block's file is known; past this, the run ends.
+constexpr std::size_t waiting_limit = std::size_t{64} << 20;
+
+void append_escaped(std::string& to, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '\t':
+            to += "\\t";
+            break;
+        case '\r':
+            to += "\\r";
+            break;
+        case '\n':
+            to += "\\n";
+            break;
+        case '\\':
+            to += "\\\\";
+            break;
+        default:
+            to += c;
+        }
+    }
+}
+
+}  // namespace
+
+RemovedLog::RemovedLog(const std::string& path)
+{
+    if (path == "-") {
+        fd_ = STDOUT_FILENO;
+        shown_ = "standard output";
+    } else {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw io_error("create", path, errno);
+        owns_fd_ = true;
+        shown_ = path;
+    }
+    buffer_.reserve(2 * write_size);
+    buffer_ += header_row;
+}
+
+RemovedLog::~RemovedLog()
+{
+    if (owns_fd_ && fd_ >= 0)
+        ::close(fd_);
+}
+
+void RemovedLog::begin_input(LineReader& input, std::string_view shown_folder)
+{
+    input_ = &input;
+    input.keep_lines_as_read();
+    input_field_.clear();
+    append_escaped(input_field_, input.name());
+    folder_ = shown_folder;
+    file_.clear();
+    waiting_ = false;
+    holding_ = false;
+}
+
+void RemovedLog::end_input()
+{
+    if (waiting_)
+        no_block_file();
+    input_ = nullptr;
+    flush();
+}
+
+void RemovedLog::flush()
+{
+    if (failed_)
+        return;
+    const char* bytes = buffer_.data();
+    for (std::size_t left = buffer_.size(); left > 0;) {
+        const ssize_t put = ::write(fd_, bytes, left);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            failed_ = true;
+            throw io_error("write", shown_, errno);
+        }
+        bytes += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    buffer_.clear();
+}
+
+void RemovedLog::close()
+{
+    flush();
+    if (owns_fd_) {
+        owns_fd_ = false;
+        if (::close(fd_) != 0)
+            throw io_error("close", shown_, errno);
+    }
+}
+
+void RemovedLog::append_rest(std::string& to, std::uint64_t line_number, Reason reason, std::string_view text)
+{
+    to += input_field_;
+    to += '\t';
+    to += std::to_string(line_number);
+    to += '\t';
+    to += name_of(reason);
+    to += '\t';
+    append_escaped(to, text);
+    to += '\n';
+}
+
+void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_view text)
+{
+    if (waiting_) {
+        append_rest(waiting_rows_, line_number, reason, text);
+        if (waiting_rows_.size() > waiting_limit)
+            throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
+                           input_->name() + "' pass 64 MiB: too many to hold for the list of removed lines");
+        return;
+    }
+    append_escaped(buffer_, file_);
+    buffer_ += '\t';
+    append_rest(buffer_, line_number, reason, text);
+    if (buffer_.size() >= write_size)
+        flush();
+}
+
+void RemovedLog::kept()
+{
+    // Before the first block a written line has no file to go to.
+    if (!waiting_ && file_.empty())
+        add_row(input_->line_number(), Reason::before_first_block, input_->line_as_read());
+}
+
+void RemovedLog::removed(Reason reason) { add_row(input_->line_number(), reason, input_->line_as_read()); }
+
+void RemovedLog::hold()
+{
+    holding_ = true;
+    held_number_ = input_->line_number();
+    held_text_.assign(input_->line_as_read());
+}
+
+void RemovedLog::held_kept()
+{
+    holding_ = false;
+    if (!waiting_ && file_.empty())
+        add_row(held_number_, Reason::before_first_block, held_text_);
+}
+
+void RemovedLog::held_removed(Reason reason)
+{
+    holding_ = false;
+    add_row(held_number_, reason, held_text_);
+}
+
+void RemovedLog::block_start()
+{
+    file_.clear();
+    waiting_ = true;
+    block_line_number_ = input_->line_number();
+    block_line_.assign(input_->line_as_read());
+    waiting_rows_.clear();
+}
+
+void RemovedLog::release_waiting(std::string_view file)
+{
+    waiting_ = false;
+    std::string_view rows = waiting_rows_;
+    while (!rows.empty()) {
+        const std::size_t end = rows.find('\n') + 1;  // escaped fields hold no LF
+        append_escaped(buffer_, file);
+        buffer_ += '\t';
+        buffer_ += rows.substr(0, end);
+        rows.remove_prefix(end);
+        if (buffer_.size() >= write_size)
+            flush();
+    }
+    waiting_rows_.clear();
+}
+
+void RemovedLog::block_file(std::string_view name)
+{
+    file_ = folder_;
+    file_ += name;
+    release_waiting(file_);
+}
+
+void RemovedLog::no_block_file()
+{
+    waiting_ = false;
+    file_.clear();
+    add_row(block_line_number_, Reason::block_start, block_line_);
+    release_waiting({});
+}
+
+}  // namespace cifsplit

@@ -1,0 +1,79 @@
+#pragma once
+// The record of removed lines (--removed): a tab-separated table with a
+// header row and one row per input line a rule removed, in input order:
+//   file  input  line  reason  text
+// `file` is the output the line would have gone to, empty for a line before
+// the first block or of a block that got no file; `text` is the line as read,
+// without its line end. Tab, CR, LF and backslash are written \t \r \n \\ in
+// every field.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/line_fates.h"
+#include "io/line_reader.h"
+
+namespace cifsplit {
+
+class RemovedLog final : public LineFates {
+public:
+    // Creates `path` new, from the working folder; "-" writes to standard
+    // output. Throws RunError.
+    explicit RemovedLog(const std::string& path);
+    RemovedLog(const RemovedLog&) = delete;
+    RemovedLog& operator=(const RemovedLog&) = delete;
+    // Closes the file; what is not written by then is lost unreported, since
+    // the run has an error of its own.
+    ~RemovedLog() override;
+
+    // Listens to `input` until end_input(); file names get `shown_folder`
+    // ("" or "DIR/") before them.
+    void begin_input(LineReader& input, std::string_view shown_folder);
+    // Lists what still waits for a block's file as going nowhere, writes
+    // everything out and stops listening. Throws RunError.
+    void end_input();
+    // Writes out the rows so far. Throws RunError.
+    void flush();
+    // Writes out the rows and closes the file. Throws RunError.
+    void close();
+
+    void kept() override;
+    void removed(Reason reason) override;
+    void hold() override;
+    void held_kept() override;
+    void held_removed(Reason reason) override;
+    void block_start() override;
+    void block_file(std::string_view name) override;
+    void no_block_file() override;
+
+private:
+    // The fields after `file`, and the line end.
+    void append_rest(std::string& to, std::uint64_t line_number, Reason reason, std::string_view text);
+    void add_row(std::uint64_t line_number, Reason reason, std::string_view text);
+    void release_waiting(std::string_view file);
+
+    std::string shown_;  // the file's name in reports
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    bool failed_ = false;
+    std::string buffer_;  // rows not written yet
+
+    LineReader* input_ = nullptr;
+    std::string input_field_;  // the input's name, escaped
+    std::string folder_;
+    std::string file_;  // the output being written, with its folder; "" for none
+
+    // From a block's "data_" line until its file is known: that line, and
+    // the rows after it without their first field.
+    bool waiting_ = false;
+    std::uint64_t block_line_number_ = 0;
+    std::string block_line_;
+    std::string waiting_rows_;
+
+    bool holding_ = false;
+    std::uint64_t held_number_ = 0;
+    std::string held_text_;
+};
+
+}  // namespace cifsplit

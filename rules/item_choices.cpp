@@ -1,0 +1,38 @@
+#include "rules/item_choices.h"
+
+#include <cstring>
+
+#include "core/line.h"
+
+namespace cifsplit {
+
+void ItemChoices::add(std::string name, Choice choice) { entries_.push_back({std::move(name), choice}); }
+
+Choice ItemChoices::longest_match(std::string_view text) const
+{
+    Choice best = Choice::none;
+    std::size_t best_length = 0;
+    for (const Entry& entry : entries_) {
+        // Not string_view::starts_with: an out-of-line copy of it for this
+        // call would be called on the reader's path too.
+        const std::size_t length = entry.name.size();
+        if (length > text.size() || std::memcmp(text.data(), entry.name.data(), length) != 0)
+            continue;
+        if (length > best_length || (length == best_length && entry.choice == Choice::remove)) {
+            best = entry.choice;
+            best_length = length;
+        }
+    }
+    return best;
+}
+
+std::string_view name_fault(std::string_view name)
+{
+    if (!name.starts_with(data_name_mark))
+        return "a data name begins with '_'";
+    if (name.find_first_of(" \t\r\n\v\f") != std::string_view::npos)
+        return "a data name holds no blank";
+    return {};
+}
+
+}  // namespace cifsplit

@@ -1,0 +1,41 @@
+#pragma once
+// The items a user asks to remove or to keep, beside the built-in lists: a
+// line whose data name begins with a chosen name is removed as the item-name
+// list removes one, or written as it stands.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cifsplit {
+
+enum class Choice : unsigned char { none, keep, remove };
+
+class ItemChoices {
+public:
+    // `name` must pass `name_fault`.
+    void add(std::string name, Choice choice);
+    bool empty() const { return entries_.empty(); }
+
+    // For a line's text from column 1: the longest chosen name it begins
+    // with decides; a removal wins over a keep of the same length.
+    Choice decide(std::string_view text) const { return entries_.empty() ? Choice::none : longest_match(text); }
+
+private:
+    Choice longest_match(std::string_view text) const;
+
+    struct Entry {
+        std::string name;
+        Choice choice;
+    };
+    std::vector<Entry> entries_;
+};
+
+// For the rules' callers that choose nothing.
+inline const ItemChoices no_choices{};
+
+// Why `name` cannot be chosen ("" when it can): it must begin with "_" and
+// hold no blank.
+std::string_view name_fault(std::string_view name);
+
+}  // namespace cifsplit
