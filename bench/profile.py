@@ -5,9 +5,10 @@ Usage: profile.py BUILD_DIR PROF_BUILD_DIR SOURCE_DIR [CALLGRIND_MB [PERF_MB]]
 (defaults 10 and 100). PROF_BUILD_DIR holds the same Release programs built with
 -g, whose line tables let callgrind charge inlined rules to their own sources.
 
-1. callgrind (user-space instructions only) over a CALLGRIND_MB input: instructions
-   per input line of both programs, and cifsplit's self cost by source file and
-   its hottest source lines.
+1. callgrind (user-space instructions only) over a CALLGRIND_MB input and one of
+   half that size: instructions per input line of both programs (the slope
+   between the two, so start-up falls out), and cifsplit's self cost by source
+   file and its hottest source lines over the larger.
 2. perf with the cpu-clock software event over a PERF_MB input, when perf can
    record here: the share of user code and of the read, write, openat (file
    creation) and close system calls, kernel time included.
@@ -96,17 +97,29 @@ def source_text(path, number):
     return ""
 
 
+def run_callgrind(build, prof_build, which, mb, data):
+    in_fresh_dir(build, ["valgrind", "--tool=callgrind", "--compress-strings=no",
+                         "--compress-pos=no", f"--callgrind-out-file={data}"],
+                 which, mb, prof_build)
+    return self_costs(data)
+
+
 def callgrind(build, prof_build, src, mb):
+    # The cost of a line is the slope between two sizes: start-up and the
+    # dialogue fall out of it.
+    half = max(mb // 2, 1)
+    half_path, half_lines = make_input(build, half)
     path, lines = make_input(build, mb)
-    print(f"\n== callgrind over {mb} MB ({lines} input lines); user-space instructions")
+    print(f"\n== callgrind over {mb} MB ({lines} input lines) and {half} MB ({half_lines}); "
+          "user-space instructions")
     for which in ("cifsplit", "floor"):
         data = os.path.join(build, f"callgrind.{which}.out")
-        in_fresh_dir(build, ["valgrind", "--tool=callgrind", "--compress-strings=no",
-                             "--compress-pos=no", f"--callgrind-out-file={data}"],
-                     which, mb, prof_build)
-        by_file, by_line = self_costs(data)
+        half_total = sum(run_callgrind(build, prof_build, which, half, data)[0].values())
+        by_file, by_line = run_callgrind(build, prof_build, which, mb, data)
         total = sum(by_file.values())
-        print(f"  {which:8s} {total:,} instructions, {total / lines:.0f} per input line")
+        slope = (total - half_total) / (lines - half_lines) if lines != half_lines else total / lines
+        print(f"  {which:8s} {total:,} instructions, {slope:.0f} per input line "
+              f"(the slope; {total / lines:.0f} with start-up)")
         if which != "cifsplit":
             continue
         print("    self cost by source file (inlined code counted where it is written):")
@@ -122,6 +135,8 @@ def callgrind(build, prof_build, src, mb):
             print(f"    {cost / lines:8.1f}/line {100 * cost / total:5.1f}%  "
                   f"{os.path.relpath(name, src)}:{number}  {source_text(name, number)}")
     os.remove(path)
+    if half_path != path:
+        os.remove(half_path)
 
 
 def perf_works():
