@@ -138,7 +138,7 @@ Outcome start_block(ChainState& state)
 
     ++state.block_number;
     const BlockName name(state.block_number);
-    if (!name.fits())
+    if (!name.fits() && state.settings.header_line != HeaderLine::full)
         throw NumberTooWide(state.block_number);
     if (state.log)
         state.log->block(name.file_name(), data_line, data_name);
@@ -146,9 +146,9 @@ Outcome start_block(ChainState& state)
     if (state.line.begins_with(block_keyword))
         log_block(state, name);
     state.output.create(name.file_name());
-    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
-    for (const Line& inserted : state.settings.insert_lines)
-        state.output.write_line(inserted.all_columns());
+    state.output.write_line(state.settings.header_line == HeaderLine::fixed ? name.header() : name.plain_header());
+    for (const std::string& inserted : state.settings.insert_lines)
+        state.output.write_line(inserted);
     if (chemical)
         for (std::size_t i = 0; i < state.header_count; ++i)
             state.output.write_whole(state.header_buffer[i]);

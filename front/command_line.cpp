@@ -1,15 +1,16 @@
 #include "front/command_line.h"
 
+#include <algorithm>
 #include <getopt.h>
+#include <string_view>
 
-#include "front/dialogue.h"
-#include "io/errors.h"
+#include "io/run.h"
 
 namespace cifsplit {
 
 namespace {
 
-enum LongOnly : int { insert_file_option = 256, plain_header_option };
+enum LongOnly : int { insert_file_option = 256, plain_header_option, classic_option, check_option };
 
 constexpr char short_options[] = ":n:i:C:vhV";
 
@@ -19,6 +20,8 @@ const option long_options[] = {
     {"insert-file", required_argument, nullptr, insert_file_option},
     {"directory", required_argument, nullptr, 'C'},
     {"plain-header", no_argument, nullptr, plain_header_option},
+    {"classic", no_argument, nullptr, classic_option},
+    {"check", no_argument, nullptr, check_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -55,15 +58,6 @@ std::string refusal(char** argv, int index, int short_option, bool missing_value
     return "unknown option '" + shown + "'";
 }
 
-std::int32_t first_number(const char* text)
-{
-    try {
-        return parse_number(text);
-    } catch (const RunError& error) {
-        throw UsageError(error.what());
-    }
-}
-
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv)
@@ -77,7 +71,7 @@ CommandLine parse_command_line(int argc, char** argv)
             break;
         switch (found) {
         case 'n':
-            command.settings.first_number = first_number(optarg);
+            command.first_number = optarg;
             break;
         case 'i':
             command.insert_lines.emplace_back(optarg);
@@ -89,10 +83,16 @@ CommandLine parse_command_line(int argc, char** argv)
             command.directory = optarg;
             break;
         case plain_header_option:
-            command.settings.header_line = HeaderLine::plain;
+            command.plain_header = true;
+            break;
+        case classic_option:
+            command.classic = true;
+            break;
+        case check_option:
+            command.check = true;
             break;
         case 'v':
-            command.settings.verbose = true;
+            command.verbose = true;
             break;
         case 'h':
             command.action = CommandLine::Action::help;
@@ -108,9 +108,9 @@ CommandLine parse_command_line(int argc, char** argv)
     }
     if (optind == argc)
         throw UsageError("no input file named");
-    if (argc - optind > 1)
-        throw UsageError("one input file only: '" + std::string(argv[optind + 1]) + "' is one too many");
-    command.input = argv[optind];
+    command.inputs.assign(argv + optind, argv + argc);
+    if (std::count(command.inputs.begin(), command.inputs.end(), standard_input_name) > 1)
+        throw UsageError("standard input ('-') may be named once only");
     return command;
 }
 

@@ -3,14 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "front/command_line.h"
 #include "front/dialogue.h"
+#include "front/settings.h"
 #include "io/errors.h"
 #include "io/line_reader.h"
 #include "io/run.h"
@@ -18,43 +17,6 @@
 namespace cifsplit {
 
 namespace {
-
-// The name that error reports give standard input.
-constexpr std::string_view standard_input_report = "standard input";
-
-// The lines of a file, each as an inserted line: cut or padded to 80 columns.
-std::vector<Line> lines_of_file(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw io_error("open", path, errno);
-    std::string bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throw io_error("read", path, error);
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    std::vector<Line> lines;
-    for (std::string_view rest = bytes; !rest.empty();) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        if (end != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.emplace_back(line);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
-    return lines;
-}
 
 int split_named_file(const std::string& input_name, const SplitSettings& settings)
 {
@@ -95,34 +57,14 @@ int run_command_line(int argc, char** argv)
         return 0;
     }
 
-    SplitSettings& settings = command.settings;
-    int folder = -1;
-    if (command.directory) {
-        // O_PATH: a folder that can be written and searched will do, read or not.
-        folder = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            return usage_error(UsageError(io_error("use the folder", *command.directory, errno).what()));
-        settings.directory = folder;
-        settings.shown_directory = *command.directory;
-        if (!settings.shown_directory.ends_with('/'))
-            settings.shown_directory += '/';
+    try {
+        const RunSettings settings(command);
+        // Every input is checked before anything is written.
+        check_inputs(command.inputs);
+        return split_into_files(command.inputs, settings.split(), stdout, stderr);
+    } catch (const UsageError& error) {
+        return usage_error(error);
     }
-    for (const std::string& text : command.insert_lines)
-        settings.insert_lines.emplace_back(text);
-    if (command.insert_file)
-        for (Line& line : lines_of_file(*command.insert_file))
-            settings.insert_lines.push_back(std::move(line));
-
-    int status;
-    if (command.input == standard_input_name) {
-        LineReader input(STDIN_FILENO, std::string(standard_input_report));
-        status = split_into_files(input, settings, stdout, stderr);
-    } else {
-        status = split_named_file(command.input, settings);
-    }
-    if (folder >= 0)
-        ::close(folder);
-    return status;
 }
 
 }  // namespace

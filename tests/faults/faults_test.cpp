@@ -551,7 +551,7 @@ TEST(Limits, NoRoomForTheWriterThread)
     for (std::size_t i = 0; i < b.files.size(); ++i)
         c.created[file_name(i)] = b.files[i];
     c.options.address_space_limit = 8'000'000;
-    c.options.arguments = {"multi.cif"};
+    c.options.arguments = {"--classic", "multi.cif"};
     c.answers = "";
     c.out = "";
     expect_run(c);
