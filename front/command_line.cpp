@@ -116,23 +116,30 @@ CommandLine parse_command_line(int argc, char** argv)
 
 std::string usage_text()
 {
-    return "Usage: cifsplit [OPTION]... FILE\n"
-           "Splits a CIF file of many data blocks into cleaned files of one block each,\n"
-           "named 1.cif, 2.cif, ... by their numbers. FILE - reads standard input.\n"
-           "Without arguments, asks for the file and the numbers instead.\n"
+    return "Usage: cifsplit [OPTION]... FILE...\n"
+           "Splits CIF files of many data blocks into cleaned files of one block each,\n"
+           "named 1.cif, 2.cif, ... by their numbers, numbered on from one FILE to the\n"
+           "next. FILE - reads standard input. Without arguments, asks for the file and\n"
+           "the numbers instead.\n"
            "\n"
            "  -n, --first=N          number the first file N (default 1)\n"
            "  -i, --insert=TEXT      insert TEXT after each file's first line; repeatable\n"
            "      --insert-file=PATH insert the lines of PATH too, after those of -i\n"
            "  -C, --directory=DIR    write the files into DIR, which must exist\n"
-           "      --plain-header     begin each file with data_N, without blanks, for\n"
-           "                         strict CIF readers (default: 'data_' and N in 7 columns)\n"
+           "      --classic          the dialogue's forms: 'data_' and N in 7 columns,\n"
+           "                         inserted lines of 80 columns (default: data_N with\n"
+           "                         N in full, inserted lines as given)\n"
+           "      --plain-header     with --classic, begin each file with data_N, N still\n"
+           "                         in 7 columns; alone, it changes nothing\n"
+           "      --check            read each file back with a CIF reader (gemmi) and\n"
+           "                         report those it refuses\n"
            "  -v, --verbose          when done, list the input blocks in each file\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"
            "Files that exist are never overwritten: the run stops at a taken name.\n"
-           "Exit status: 0 when the input was split, 1 after an error, 2 for a usage error.\n"
+           "Exit status: 0 when the inputs were split, 1 after an error, 2 for a usage\n"
+           "error, 3 when --check found a file the reader refuses.\n"
            "See man cifsplit for what is removed, rewritten and carried over.\n";
 }
 

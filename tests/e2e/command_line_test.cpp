@@ -154,9 +154,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.files.size(), 1u);
         if (option[1] == 'h' || option[2] == 'h') {
-            EXPECT_TRUE(run.out.starts_with("Usage: cifsplit [OPTION]... FILE\n")) << run.out;
-            for (const char* name : {"--first", "--insert", "--insert-file", "--directory", "--plain-header",
-                                     "--verbose", "--help", "--version"})
+            EXPECT_TRUE(run.out.starts_with("Usage: cifsplit [OPTION]... FILE...\n")) << run.out;
+            for (const char* name : {"--first", "--insert", "--insert-file", "--directory", "--classic",
+                                     "--plain-header", "--check", "--verbose", "--help", "--version",
+                                     "3 when --check"})
                 EXPECT_NE(run.out.find(name), std::string::npos) << name;
         } else {
             EXPECT_EQ(run.out, std::string("cifsplit ") + CIFSPLIT_VERSION + "\n");
