@@ -13,7 +13,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # with its runtime builds the fuzzer (CI).
 packaging/ensure-packages.sh \
   cmake make g++ libgtest-dev libgmock-dev gemmi-dev tao-pegtl-dev \
-  python3 python3-gemmi gemmi tmux groff-base man-db \
+  python3 python3-gemmi gemmi tmux groff-base man-db time \
   dpkg-dev lintian clang libclang-rt-14-dev
 
 # Testing on explicitly: ./try.sh configures the same build/ without it.

@@ -1,5 +1,6 @@
 #include "chain/block_start.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -64,9 +65,18 @@ void log_block(ChainState& state, const BlockName& file)
 void append_to_header(ChainState& state, const Line& line)
 {
     if (state.header_count == header_capacity)
-        throw HeaderOverflow();
+        throw HeaderOverflow("a publication header of more than 500 lines");
+    const std::size_t bytes = line_width + line.tail().size();
+    if (state.header_bytes + bytes > header_byte_limit)
+        throw HeaderOverflow("a publication header of more than 64 MiB");
+    state.header_bytes += bytes;
     if (state.header_count < state.header_buffer.size()) {
-        state.header_buffer[state.header_count] = line;
+        Line& slot = state.header_buffer[state.header_count];
+        // A slot keeps its storage for a line about as long, and no more, so
+        // the header's memory follows the header held.
+        if (slot.tail_capacity() > 2 * line.tail().size() + line_width)
+            slot = Line();
+        slot = line;
     } else {
         if (state.header_buffer.empty())
             state.header_buffer.reserve(header_capacity);
@@ -157,7 +167,10 @@ Outcome start_block(ChainState& state)
     if (chemical)
         return first_line_rule(state);
     state.header_recording = true;
+    // Lines of older headers than the one given up go.
+    state.header_buffer.resize(std::min(state.header_buffer.size(), state.header_count));
     state.header_count = 0;
+    state.header_bytes = 0;
     return Outcome::passed_on;
 }
 

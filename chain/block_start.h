@@ -15,11 +15,17 @@ inline constexpr std::string_view overflow_message = " ntm > 500...\n";
 inline constexpr std::string_view author_name_item = "_publ_author_name   ";
 inline constexpr std::string_view author_address_item = "_publ_author_address";
 
-// A block's publication header grew past the buffer. What was written stays;
-// the run ends with `overflow_message`.
+// A block's publication header grew past what is held for replay: 500 lines,
+// or `header_byte_limit` bytes of them. What was written stays; the run ends
+// with `overflow_message`.
 class HeaderOverflow : public std::exception {
 public:
-    const char* what() const noexcept override { return "header overflow"; }
+    explicit HeaderOverflow(const char* reason) : reason_(reason) {}
+    // Why, in the words of a report.
+    const char* what() const noexcept override { return reason_; }
+
+private:
+    const char* reason_;
 };
 
 // On a "data_" line while no header is being recorded: starts the next

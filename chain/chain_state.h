@@ -17,6 +17,9 @@
 namespace cifsplit {
 
 inline constexpr std::size_t header_capacity = 500;
+// The bytes of the header's lines, their tails included: long lines cannot
+// make the held header grow without bound.
+inline constexpr std::size_t header_byte_limit = std::size_t{64} << 20;
 
 // The first line of each file: "data_" and the number right-aligned in 7
 // columns; the same number without blanks; both of which the number must fit;
@@ -57,6 +60,7 @@ struct ChainState {
 
     bool header_recording = false;
     std::size_t header_count = 0;
+    std::size_t header_bytes = 0;  // of the first `header_count` lines
     // The recorded lines are its first `header_count`. It grows as lines are
     // recorded, up to `header_capacity`, and its lines are reused afterwards:
     // memory is touched only as far as a header reaches.

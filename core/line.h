@@ -87,6 +87,7 @@ public:
     // What the line held after column 80, up to its last non-blank character.
     // The rules judge the 80 columns alone; a line written as read keeps this.
     std::string_view tail() const { return tail_; }
+    std::size_t tail_capacity() const { return tail_.capacity(); }
     void set_tail(std::string_view tail) { tail_.assign(tail); }
     // Takes `bytes` as the tail, and leaves the old tail's storage in it.
     void swap_tail(std::string& bytes) { tail_.swap(bytes); }
@@ -95,6 +96,7 @@ public:
         if (!tail_.empty())
             tail_.clear();
     }
+    void release_tail() { std::string().swap(tail_); }
 
     bool begins_with(std::string_view prefix) const
     {

@@ -133,7 +133,7 @@ std::string usage_text()
            "                         in 7 columns; alone, it changes nothing\n"
            "      --check            read each file back with a CIF reader (gemmi) and\n"
            "                         report those it refuses\n"
-           "  -v, --verbose          when done, list the input blocks in each file\n"
+           "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

@@ -14,6 +14,8 @@ namespace cifsplit {
 
 namespace {
 
+constexpr std::size_t largest_insert_file = std::size_t{1} << 20;
+
 // The lines of a file, without their line ends.
 std::vector<std::string> lines_of_file(const std::string& path)
 {
@@ -32,6 +34,11 @@ std::vector<std::string> lines_of_file(const std::string& path)
             const int error = errno;
             ::close(fd);
             throw io_error("read", path, error);
+        }
+        // Its lines go into every file: a larger one is no list of lines.
+        if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
+            ::close(fd);
+            throw RunError("the insert file '" + path + "' is larger than 1 MiB");
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }

@@ -66,6 +66,7 @@ void DiskFiles::create(std::string_view name)
     throw_if_failed();
     add_op(OpKind::create, name);
     open_ = true;
+    open_name_.assign(name);
 }
 
 void DiskFiles::write(std::string_view head, std::string_view tail)
@@ -263,6 +264,8 @@ void DiskFiles::carry_out(const Buffer& buffer)
             ::close(fd_);
         fd_ = -1;
         failure_ = error.what();
+        if (in_file_)
+            failure_ += "; " + shown_folder_ + fd_name_ + " is incomplete";
         failed_.store(true, std::memory_order_release);
     }
 }
@@ -279,6 +282,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (fd_ < 0)
             throw io_error("create", shown_folder_ + fd_name_, errno);
         ++files_created_;
+        in_file_ = true;
         return;
     case OpKind::write:
         for (std::size_t left = op.end - op.begin; left > 0;) {
@@ -299,6 +303,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         fd_ = -1;
         if (::close(fd) != 0)
             throw io_error("close", shown_folder_ + fd_name_, errno);
+        in_file_ = false;
+        files_closed_.fetch_add(1, std::memory_order_release);
         return;
     }
     case OpKind::discard: {
@@ -309,6 +315,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
                           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
         ::close(fd_);
         fd_ = -1;
+        in_file_ = false;
         if (ours && ::unlinkat(folder_, fd_name_.c_str(), 0) == 0)
             removed_name_ = shown_folder_ + fd_name_;
         return;

@@ -39,7 +39,8 @@ namespace cifsplit {
 //
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
-// soon on disk: a kill or a power cut then loses only the block being read.
+// soon on disk: a kill then loses only the block being read. (A power cut may
+// lose what the system had not yet written to the disk: nothing is synced.)
 class DiskFiles final : public OutputFiles {
 public:
     // When the writer thread starts: as said above, or at the first buffer
@@ -80,6 +81,14 @@ public:
     // How many files were created, once the writer is done (after
     // wait_for_writes, finish or discard, or their failure).
     std::size_t files_created() const { return files_created_; }
+    // How many files the writer has closed, whole: at any time. They are the
+    // first ones created.
+    std::size_t files_closed() const { return files_closed_.load(std::memory_order_acquire); }
+    // Whether the writer has failed; its failure then names the file it left
+    // incomplete, if any. Once the writer is done, as files_created.
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // The file a block was being written to and was not closed: "" when none.
+    std::string unfinished() const { return open_ ? shown_folder_ + open_name_ : std::string(); }
 
 private:
     static constexpr std::size_t buffer_size = 64 * 1024;
@@ -119,6 +128,7 @@ private:
     bool may_start_writer_;  // more than one processor to run on, and a thread to be had
     // Used by the thread that runs the rules alone.
     bool open_ = false;
+    std::string open_name_;
     bool carried_out_first_ = false;  // the first buffer with work, done without the writer
 
     // Used by the writer alone while it works, read by the other thread only
@@ -127,7 +137,9 @@ private:
     std::string fd_name_;
     std::string removed_name_;
     std::size_t files_created_ = 0;
+    bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;
+    std::atomic<std::size_t> files_closed_{0};
 
     std::mutex mutex_;
     std::condition_variable work_;  // the writer waits for buffers here

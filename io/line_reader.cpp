@@ -170,6 +170,10 @@ bool LineReader::read(Line& line)
 // follows column 80 is written too. Apart, so that the usual case stays small.
 bool LineReader::read_across_chunks(Line& line)
 {
+    // The line before may have been long: its storage goes, so that two long
+    // lines are never held at once.
+    if (line.tail_capacity() > chunk_size)
+        line.release_tail();
     spill_.clear();
     std::size_t lead = 0;
     bool ended_by_lf = false;
@@ -179,7 +183,14 @@ bool LineReader::read_across_chunks(Line& line)
         const char* p = pos_;
         if (spill_.empty())
             lead += skip_blanks(p, stop);
-        spill_.append(p, static_cast<std::size_t>(stop - p));
+        const auto n = static_cast<std::size_t>(stop - p);
+        // The CR of a CRLF line end is not part of the line.
+        const std::size_t counted = lf && n > 0 && stop[-1] == '\r' ? n - 1 : n;
+        if (spill_.size() + counted > longest_line)
+            throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + name_ + "' is longer than 64 MiB");
+        if (spill_.capacity() < chunk_size)
+            spill_.reserve(chunk_size);  // then it doubles up to the longest line, not past it
+        spill_.append(p, n);
         pos_ = lf ? stop + 1 : end_;
         ended_by_lf = lf != nullptr;
     } while (!ended_by_lf && refill());

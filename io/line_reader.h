@@ -64,6 +64,9 @@ private:
     static constexpr std::size_t loop_names_kept = 1024;
     std::string spill_;  // a line that spans chunks, gathered whole
     static constexpr std::size_t chunk_size = 64 * 1024;
+    // A longer line ends the run: memory stays bounded on an input without
+    // line ends (CIF itself allows 2048 characters).
+    static constexpr std::size_t longest_line = std::size_t{64} << 20;
     std::array<char, chunk_size> chunk_;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,32 +33,39 @@ namespace {
     std::_Exit(128 + signal);  // not reached: the signal ends the process
 }
 
-// The blocks that went into each file, for the report at the end of a run.
+// The blocks that went into each file: one line a file, written once the
+// writer has closed that file, so only whole files are listed, and only the
+// files not yet closed are held.
 class BlockReport final : public BlockLog {
 public:
     // `name_inputs`: each line names the input the file came from.
-    explicit BlockReport(bool name_inputs) : name_inputs_(name_inputs) {}
+    BlockReport(std::FILE* out, std::string_view folder, bool name_inputs)
+        : out_(out), folder_(folder), name_inputs_(name_inputs)
+    {
+    }
 
     // The input whose blocks come next, as named.
-    void set_input(std::string_view name) { inputs_.emplace_back(name); }
+    void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
 
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
     {
-        entries_.push_back({std::string(file), inputs_.size() - 1, line_number, std::string(data_name)});
+        entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
 
-    // One line a file, for the first `created` files, except the one that
-    // was removed; `folder` goes before the names.
-    void print(std::FILE* out, std::size_t created, std::string_view folder, std::string_view removed) const
+    // Writes the lines of the files closed so far: the first `closed` created.
+    void write_closed(std::size_t closed)
     {
-        std::size_t files = 0;
-        for (std::size_t i = 0; i < entries_.size() && files < created; ++files) {
-            const std::string name = std::string(folder) + entries_[i].file;
-            std::string line = name + ": ";
+        std::size_t i = next_;
+        for (; i < entries_.size() && written_ < closed; ++written_) {
+            std::string line = folder_;
+            line += entries_[i].file;
+            std::string_view separator = ": ";
             // A file holds the blocks of one input only.
-            if (name_inputs_)
-                line += inputs_[entries_[i].input] + ' ';
-            std::string_view separator;
+            if (name_inputs_) {
+                line += separator;
+                line += *entries_[i].input;
+                separator = " ";
+            }
             for (const std::string& file = entries_[i].file; i < entries_.size() && entries_[i].file == file; ++i) {
                 line += separator;
                 line += "line ";
@@ -66,23 +74,47 @@ public:
                 line += entries_[i].data_name;
                 separator = ", ";
             }
-            if (name != removed)
-                std::fprintf(out, "%s\n", line.c_str());
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), out_);
         }
-        std::fflush(out);
+        if (i == next_)
+            return;
+        std::fflush(out_);
+        next_ = i;
+        if (next_ == entries_.size()) {
+            entries_.clear();
+            next_ = 0;
+        } else if (next_ > 1024) {
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
+            next_ = 0;
+        }
     }
 
 private:
     struct Entry {
         std::string file;
-        std::size_t input;
+        const std::string* input;
         std::uint64_t line_number;
         std::string data_name;
     };
+    std::FILE* out_;
+    std::string folder_;
     bool name_inputs_;
-    std::vector<std::string> inputs_;
+    // The names of the inputs, each once.
+    std::set<std::string> inputs_;
+    std::set<std::string>::const_iterator input_;
     std::vector<Entry> entries_;
+    std::size_t next_ = 0;     // the first entry not written
+    std::size_t written_ = 0;  // files whose line is written
 };
+
+// The report of an error, naming the file it left incomplete: the writer's
+// failure names its own, and after any other the open file is the one.
+std::string with_unfinished_file(const std::string& error, const DiskFiles& files)
+{
+    const std::string unfinished = files.failed() ? std::string() : files.unfinished();
+    return unfinished.empty() ? error : error + "; " + unfinished + " is incomplete";
+}
 
 // The inputs of a run, given in turn.
 class Inputs {
@@ -154,6 +186,11 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         settings.check ? std::make_unique<CifCheck>(errors, settings.header_line == HeaderLine::fixed) : nullptr;
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
                                                    DiskFiles::Writer::when_input_grows, check.get());
+    BlockReport blocks(errors, settings.shown_directory, inputs.several());
+    const auto report_closed = [&] {
+        if (settings.verbose)
+            blocks.write_closed(files->files_closed());
+    };
     // The input being split. It may outlive the files: it forgets them on the way out.
     LineReader* input = nullptr;
     struct Forget {
@@ -164,12 +201,6 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 input->before_each_read(nullptr);
         }
     } forget{input};
-    BlockReport blocks(inputs.several());
-    // Of the files this run created: not one that was refused, nor any after it.
-    const auto report_blocks = [&](std::string_view removed) {
-        if (settings.verbose)
-            blocks.print(errors, files->files_created(), settings.shown_directory, removed);
-    };
     ChainSettings each = settings;  // numbered on from one input to the next
     try {
         try {
@@ -177,7 +208,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             try {
                 while ((input = inputs.next())) {
                     // Every finished block goes to the writer before the input can keep us waiting.
-                    input->before_each_read([&files] { files->hand_over(); });
+                    input->before_each_read([&] {
+                        files->hand_over();
+                        report_closed();
+                    });
                     blocks.set_input(inputs.shown());
                     // Afresh: nothing of one input's blocks passes to the next.
                     Splitter splitter(*input, *files, each, settings.verbose ? &blocks : nullptr);
@@ -191,33 +225,36 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     input = nullptr;
                 }
                 files->finish();
-            } catch (const HeaderOverflow&) {
+            } catch (const HeaderOverflow& overflow) {
                 // The lines before it are written first; a failure to keep them is
-                // the report instead. The message is the whole report.
+                // the report instead.
+                const std::string report_line = with_unfinished_file(overflow.what(), *files);
                 files->finish();
                 std::fwrite(overflow_message.data(), 1, overflow_message.size(), console);
                 std::fflush(console);
+                // Also where the console is a file, or closed.
+                report(errors, report_line);
                 status = 1;
             } catch (const std::runtime_error&) {
                 // The files are written behind the reading: a failure there came first.
                 files->wait_for_writes();
                 throw;
             }
-            report_blocks({});
+            report_closed();
             return status == 0 && check && check->refused() > 0 ? 3 : status;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
-            report_blocks(removed);
+            report_closed();
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
-        report_blocks({});
-        report(errors, error.what());
+        report_closed();
+        report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }
 }

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{"a.cif", two_blocks}, {"b.cif", cut_in_a_field}},
               {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
                {"3.cif", "data_3\n" + formula_c}},
-              1, "cifsplit: unexpected end of file in 'b.cif'\n"),
+              1, "cifsplit: unexpected end of file in 'b.cif'; 3.cif is incomplete\n"),
         batch("no_block_in_the_second_input", {"a.cif", "notes.txt", "a.cif"},
               {{"a.cif", two_blocks}, {"notes.txt", "no blocks here\n"}},
               {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d}}, 1,
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"2.cif", "data_2\n" + formula_c}},
               1,
               "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
-              "cifsplit: unexpected end of file in 'b.cif'\n")),
+              "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n")),
     case_name);
 
 }  // namespace

@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-4.cif", "data_-4\n" + padded("x") + "\n_chemical_formula_sum 'D'\n"}}),
         failing(command("classic_plain_header_past_seven_digits", {"--plain-header", "-n", "10000000", "--classic", "multi.cif"},
                         {{"multi.cif", one_block}}, {}, "cifsplit: block number 10000000 does not fit in 7 columns\n")),
+        // Only whole files are listed: the one cut short is named in the report.
+        failing(command("verbose_after_an_error", {"-v", "multi.cif"},
+                        {{"multi.cif", one_block + "data_y\n_cell_length_b 6.0\n_publ_section_comment\n;\ncut"}},
+                        {{"1.cif", "data_1\n" + body}, {"2.cif", "data_2\n_cell_length_b 6.0\n"}},
+                        "1.cif: line 1 data_x\ncifsplit: unexpected end of file in 'multi.cif'; 2.cif is incomplete\n")),
         // A block without a chemical item goes into the file of the next.
         command("verbose", {"-v", "multi.cif"},
                 {{"multi.cif", "data_pub\n_journal_name_full 'J'\ndata_x\n_chemical_formula_sum 'C'\n\ndata_y\n"

@@ -82,7 +82,7 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = ::open((io / "stdin").c_str(), O_RDONLY);
+        const int in = ::open(options.stdin_path.empty() ? (io / "stdin").c_str() : options.stdin_path.c_str(), O_RDONLY);
         const int out = ::open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
@@ -98,11 +98,18 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
                                static_cast<rlim_t>(options.address_space_limit)};
             setrlimit(RLIMIT_AS, &limit);
         }
-        std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
+        const std::string rss_file = (io / "rss").string();
+        std::vector<char*> argv;
+        if (options.measure_memory)
+            for (const char* word : {"/usr/bin/time", "-f", "%M", "-o"})
+                argv.push_back(const_cast<char*>(word));
+        if (options.measure_memory)
+            argv.push_back(const_cast<char*>(rss_file.c_str()));
+        argv.push_back(const_cast<char*>(CIFSPLIT_BINARY));
         for (const std::string& argument : options.arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(CIFSPLIT_BINARY, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
@@ -124,7 +131,14 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(io / "stdout");
     result.err = slurp(io / "stderr");
-    result.files = read_folder(work);
+    if (options.measure_memory) {
+        // The last line: a failed run's status line comes before it.
+        std::istringstream lines(slurp(io / "rss"));
+        for (std::string line; std::getline(lines, line);)
+            result.max_rss_kb = std::atol(line.c_str());
+    }
+    if (!options.skip_files)
+        result.files = read_folder(work);
     if (own_folder)
         fs::remove_all(work);
     else
@@ -205,7 +219,11 @@ RunCase one_block(const char* name, const std::string& body, const std::string& 
 
 RunCase cut_short(const char* name, const std::string& input, const Folder& created)
 {
-    return {.name = name, .before = {{"multi.cif", input}}, .created = created, .status = 1, .err = end_of_file_error};
+    // The file being written when the input ended is named as incomplete.
+    const std::string err = created.empty() ? end_of_file_error
+                                            : "cifsplit: unexpected end of file in 'multi.cif'; " +
+                                                  created.rbegin()->first + " is incomplete\n";
+    return {.name = name, .before = {{"multi.cif", input}}, .created = created, .status = 1, .err = err};
 }
 
 }  // namespace cifsplit::testing

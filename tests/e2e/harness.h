@@ -21,6 +21,7 @@ struct RunResult {
     std::string out;
     std::string err;
     Folder files;  // the whole folder afterwards
+    long max_rss_kb = 0;  // the program's peak resident memory, when measured
 };
 
 struct RunOptions {
@@ -37,6 +38,13 @@ struct RunOptions {
     std::string signal_once_created;
     // The command line after the program's name; none runs the dialogue.
     std::vector<std::string> arguments;
+    // Standard input from this file instead of the answers (say /dev/zero).
+    std::string stdin_path;
+    // Leaves the files out of the result, for runs that make very many.
+    bool skip_files = false;
+    // Measures the program's peak resident memory, through /usr/bin/time: the
+    // child of a large test process would count the test's memory as its own.
+    bool measure_memory = false;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -118,7 +119,8 @@ TEST_P(FileSizeLimit, TheBlocksBeforeStayWholeAndTheFailingFileHoldsWhatFitted)
         e.created[file_name(i)] = i < c.failing ? b.files[i] : b.files[i].substr(0, limit);
     if (c.failing < b.files.size()) {
         e.status = 1;
-        e.err = "cifsplit: cannot write '" + file_name(c.failing) + "': File too large\n";
+        e.err = "cifsplit: cannot write '" + file_name(c.failing) + "': File too large; " + file_name(c.failing) +
+                " is incomplete\n";
     }
     expect_run(e, run);
 }
@@ -211,7 +213,8 @@ void expect_whole_then_cut(const RunResult& run, const Blocks& b, const std::str
         else
             EXPECT_TRUE(b.files[i].starts_with(file->second)) << file_name(i) << " is no start";
     }
-    EXPECT_EQ(run.err, "cifsplit: cannot " + reason + " '" + file_name(last) + "': No space left on device\n");
+    EXPECT_EQ(run.err, "cifsplit: cannot " + reason + " '" + file_name(last) + "': No space left on device; " +
+                           file_name(last) + " is incomplete\n");
 }
 
 TEST_F(SmallFileSystem, FillsUpBetweenSmallBlocks)
@@ -495,7 +498,8 @@ INSTANTIATE_TEST_SUITE_P(FirstFailure, Runs,
                                                    .before = {{"multi.cif", forty.input + broken_second}},
                                                    .created = {{"1.cif", forty.files[0].substr(0, 500)}},
                                                    .status = 1,
-                                                   .err = "cifsplit: cannot write '1.cif': File too large\n",
+                                                   .err = "cifsplit: cannot write '1.cif': File too large; 1.cif "
+                                                          "is incomplete\n",
                                                    .options = size_limit(500)}),
                          case_name);
 
@@ -511,6 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .before = {{"multi.cif", whole_first + header_block(501, false) + second_start}},
                 .created = {{"1.cif", first_file}, {"2.cif", header(2) + journal_lines(501)}},
                 .status = 1,
+                .err = "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n",
                 .out = overflow_out},
         RunCase{.name = "the_put_back_loop_counts_and_fits",
                 .before = {{"multi.cif", header_block(497, true) + second_start}},
@@ -520,6 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .before = {{"multi.cif", header_block(498, true) + second_start}},
                 .created = {{"1.cif", header(1) + journal_lines(498) + authors}},
                 .status = 1,
+                .err = "cifsplit: a publication header of more than 500 lines; 1.cif is incomplete\n",
                 .out = overflow_out},
         RunCase{.name = "a_taken_name_ends_the_run_before_its_block_overflows",
                 .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\n" + header_block(501, false)},
@@ -532,7 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .before = {{"multi.cif", header_block(501, false)}},
                 .created = {{"1.cif", header_file_limit}},
                 .status = 1,
-                .err = "cifsplit: cannot write '1.cif': File too large\n",
+                .err = "cifsplit: cannot write '1.cif': File too large; 1.cif is incomplete\n",
                 .options = size_limit(1000)}),
     case_name);
 
@@ -555,6 +561,105 @@ TEST(Limits, NoRoomForTheWriterThread)
     c.answers = "";
     c.out = "";
     expect_run(c);
+}
+
+// ---------------------------------------------------------------------------
+// Memory stays bounded whatever the input: a few megabytes and the lines held
+// (the line being read, at most 64 MiB, and the publication header held, at
+// most 64 MiB in all). Peak resident memory means nothing under a sanitizer.
+
+constexpr long base_kb = 4 * 1000;
+constexpr long line_limit_kb = 64 * 1024;
+
+bool memory_is_measured()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+TEST(Memory, AnEndlessLineEndsTheRun)
+{
+    if (!memory_is_measured())
+        GTEST_SKIP() << "under a sanitizer";
+    RunOptions options;
+    options.arguments = {"-"};
+    options.stdin_path = "/dev/zero";
+    options.measure_memory = true;
+    const RunResult run = run_cifsplit({}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cifsplit: line 1 of 'standard input' is longer than 64 MiB\n");
+    EXPECT_TRUE(run.files.empty());
+    EXPECT_LE(run.max_rss_kb, base_kb + line_limit_kb);
+}
+
+TEST(Memory, ALineTooLongInABlockNamesTheFileLeftIncomplete)
+{
+    const std::string input = "data_a\n_chemical_formula_sum C\n_journal_x " + std::string((64 << 20) + 1, 'x') + "\n";
+    RunCase c{.name = "long_line", .before = {{"multi.cif", input}}, .answers = "", .out = ""};
+    c.options.arguments = {"multi.cif"};
+    c.created = {{"1.cif", "data_1\n_chemical_formula_sum C\n"}};
+    c.status = 1;
+    c.err = "cifsplit: line 3 of 'multi.cif' is longer than 64 MiB; 1.cif is incomplete\n";
+    c.options.arguments = {"--plain-header", "multi.cif"};
+    expect_run(c);
+}
+
+TEST(Memory, AnEndlessInsertFileIsRefusedBeforeAnythingIsWritten)
+{
+    RunOptions options;
+    options.arguments = {"--insert-file=/dev/zero", "multi.cif"};
+    options.measure_memory = memory_is_measured();
+    const RunResult run = run_cifsplit({{"multi.cif", "data_a\n_chemical_formula_sum C\n"}}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cifsplit: the insert file '/dev/zero' is larger than 1 MiB\n");
+    EXPECT_EQ(run.files.size(), 1u);
+    if (memory_is_measured()) {
+        EXPECT_LE(run.max_rss_kb, base_kb + 2 * 1024);
+    }
+}
+
+// Twenty header lines of 5 MB: past 64 MiB the header overflows as past 500 lines.
+TEST(Memory, AHeaderOfLongLinesOverflows)
+{
+    std::string input = "data_h\n";
+    for (int i = 0; i < 20; ++i)
+        input += "_journal_x " + std::string(5'000'000, 'x') + "\n";
+    input += "_chemical_formula_sum C\ndata_s\n_chemical_formula_sum D\n";
+    RunOptions options;
+    options.arguments = {"multi.cif"};
+    options.measure_memory = memory_is_measured();
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, " ntm > 500...\n");
+    EXPECT_EQ(run.err, "cifsplit: a publication header of more than 64 MiB; 1.cif is incomplete\n");
+    if (memory_is_measured()) {
+        // The header held, and the 5 MB line being read in its doubling storage.
+        EXPECT_LE(run.max_rss_kb, base_kb + line_limit_kb + 16 * 1024);
+    }
+}
+
+// A database dump of a million blocks, listed with -v: each file's line is
+// written once the file is closed, not held to the end.
+TEST(Memory, AMillionBlocksListedWithVerbose)
+{
+    if (!memory_is_measured())
+        GTEST_SKIP() << "under a sanitizer";
+    constexpr int blocks = 1'000'000;
+    std::string input;
+    for (int i = 0; i < blocks; ++i)
+        input += "data_b" + std::to_string(i) + "\n_chemical_formula_sum C\n";
+    RunOptions options;
+    options.arguments = {"-v", "multi.cif"};
+    options.skip_files = true;
+    options.measure_memory = true;
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), blocks);
+    EXPECT_TRUE(run.err.ends_with("1000000.cif: line 1999999 data_b999999\n"));
+    EXPECT_LE(run.max_rss_kb, base_kb);
 }
 
 // ---------------------------------------------------------------------------
