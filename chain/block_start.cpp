@@ -48,16 +48,16 @@ void open_block_file(ChainState& state, std::uint64_t data_line, std::string_vie
 {
     ++state.block_number;
     const BlockName name(state.block_number);
-    if (!name.fits())
+    if (!name.fits() && state.settings.header_line != HeaderLine::full)
         throw NumberTooWide(state.block_number);
     if (state.log)
         state.log->block(name.file_name(), data_line, data_name);
     state.output.create(name.file_name());
     if (LineFates* fates = state.input.fates())
         fates->block_file(name.file_name());
-    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
-    for (const Line& inserted : state.settings.insert_lines)
-        state.output.write_line(inserted.all_columns());
+    state.output.write_line(state.settings.header_line == HeaderLine::fixed ? name.header() : name.plain_header());
+    for (const std::string& inserted : state.settings.insert_lines)
+        state.output.write_line(inserted);
 }
 
 // Reads past the lines after "data_" that the block does not keep; a name
