@@ -19,6 +19,7 @@ enum LongOnly : int {
     remove_option,
     keep_option,
     removed_option,
+    manifest_option,
 };
 
 constexpr char short_options[] = ":n:i:C:vhV";
@@ -34,6 +35,7 @@ const option long_options[] = {
     {"remove", required_argument, nullptr, remove_option},
     {"keep", required_argument, nullptr, keep_option},
     {"removed", required_argument, nullptr, removed_option},
+    {"manifest", required_argument, nullptr, manifest_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -126,6 +128,11 @@ CommandLine parse_command_line(int argc, char** argv)
                 throw UsageError("option '--removed' needs a file name");
             command.removed_file = optarg;
             break;
+        case manifest_option:
+            if (*optarg == '\0')
+                throw UsageError("option '--manifest' needs a file name");
+            command.manifest_file = optarg;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -146,6 +153,11 @@ CommandLine parse_command_line(int argc, char** argv)
     command.inputs.assign(argv + optind, argv + argc);
     if (std::count(command.inputs.begin(), command.inputs.end(), standard_input_name) > 1)
         throw UsageError("standard input ('-') may be named once only");
+    // Two tables in one stream, or in one file, could not be told apart.
+    if (command.manifest_file && command.removed_file && *command.manifest_file == *command.removed_file)
+        throw UsageError(*command.manifest_file == standard_input_name
+                             ? "'--manifest=-' and '--removed=-' both write to standard output"
+                             : "'--manifest' and '--removed' name the same file");
     return command;
 }
 
@@ -174,6 +186,8 @@ std::string usage_text()
            "                         stand, and loops headed by one; repeatable. Where several\n"
            "                         match, the longest NAME decides; --remove wins a tie\n"
            "      --removed=FILE     list every removed line, where it was and why, in FILE\n"
+           "                         (tab-separated, created new; - for standard output)\n"
+           "      --manifest=FILE    list each input block of each finished file in FILE\n"
            "                         (tab-separated, created new; - for standard output)\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"

@@ -28,6 +28,7 @@ struct CommandLine {
     std::optional<std::string> directory;
     ItemChoices choices;  // --remove and --keep, each name checked
     std::optional<std::string> removed_file;  // --removed
+    std::optional<std::string> manifest_file;  // --manifest
     bool classic = false;
     bool plain_header = false;
     bool verbose = false;

@@ -15,6 +15,7 @@
 #include "io/errors.h"
 #include "io/interrupt.h"
 #include "io/line_reader.h"
+#include "io/manifest.h"
 #include "io/removed_log.h"
 #include "io/run.h"
 
@@ -65,12 +66,19 @@ int run_command_line(int argc, char** argv)
         // Every input is checked before anything is written.
         check_inputs(command.inputs);
         SplitSettings split = settings.split();
+        std::optional<Manifest> manifest;
+        if (command.manifest_file) {
+            manifest.emplace(*command.manifest_file);
+            split.manifest = &*manifest;
+        }
         std::optional<RemovedLog> removed;
         if (command.removed_file) {
             removed.emplace(*command.removed_file);
             split.removed = &*removed;
         }
         const int status = split_into_files(command.inputs, split, stdout, stderr);
+        if (manifest)
+            manifest->close();
         if (removed)
             removed->close();
         return status;

@@ -22,22 +22,26 @@
 #include "io/disk_files.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "io/manifest.h"
 #include "io/removed_log.h"
 
 namespace cifsplit {
 
 namespace {
 
-// The blocks that went into each file: one line a file, written once the
-// writer has closed that file, so only whole files are listed, and only the
-// files not yet closed are held.
+// The blocks that went into each file, told once the writer has closed that
+// file, so only whole files are listed, and only the files not yet closed are
+// held: one line a file on standard error (-v), one row a block in the
+// manifest.
 class BlockReport final : public BlockLog {
 public:
     // `name_inputs`: each line names the input the file came from.
-    BlockReport(std::FILE* out, std::string_view folder, bool name_inputs)
-        : out_(out), folder_(folder), name_inputs_(name_inputs)
+    BlockReport(std::FILE* out, bool verbose, Manifest* manifest, std::string_view folder, bool name_inputs)
+        : out_(verbose ? out : nullptr), manifest_(manifest), folder_(folder), name_inputs_(name_inputs)
     {
     }
+
+    bool wanted() const { return out_ || manifest_; }
 
     // The input whose blocks come next, as named.
     void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
@@ -47,37 +51,26 @@ public:
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
 
-    // Writes the lines of the files closed so far: the first `closed` created.
+    // Tells of the files closed so far: the first `closed` created.
     void write_closed(std::size_t closed)
     {
         if (failed_)
             return;  // the run is ending with that failure
-        for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
-            ++written_;
-            std::string line = folder_;
-            line += entries_[i].file;
-            std::string_view separator = ": ";
-            // A file holds the blocks of one input only.
-            if (name_inputs_) {
-                line += separator;
-                line += *entries_[i].input;
-                separator = " ";
+        try {
+            for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
+                ++written_;
+                const std::size_t first = i;
+                const std::string& file = entries_[first].file;
+                while (i < entries_.size() && entries_[i].file == file)
+                    ++i;
+                next_ = i;
+                tell(first, i);
             }
-            for (const std::string& file = entries_[i].file; i < entries_.size() && entries_[i].file == file; ++i) {
-                line += separator;
-                line += "line ";
-                line += std::to_string(entries_[i].line_number);
-                line += ' ';
-                line += entries_[i].data_name;
-                separator = ", ";
-            }
-            next_ = i;
-            try {
-                show(out_, line += '\n', standard_error_report);
-            } catch (...) {
-                failed_ = true;
-                throw;
-            }
+            if (manifest_)
+                manifest_->flush();
+        } catch (...) {
+            failed_ = true;
+            throw;
         }
         if (next_ == entries_.size()) {
             entries_.clear();
@@ -95,7 +88,36 @@ private:
         std::uint64_t line_number;
         std::string data_name;
     };
-    std::FILE* out_;
+    // The blocks `first` to `end` of the entries, all of one file.
+    void tell(std::size_t first, std::size_t end)
+    {
+        const std::string shown = folder_ + entries_[first].file;
+        if (manifest_)
+            for (std::size_t i = first; i < end; ++i)
+                manifest_->row(shown, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
+        if (!out_)
+            return;
+        std::string line = shown;
+        std::string_view separator = ": ";
+        // A file holds the blocks of one input only.
+        if (name_inputs_) {
+            line += separator;
+            line += *entries_[first].input;
+            separator = " ";
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            line += separator;
+            line += "line ";
+            line += std::to_string(entries_[i].line_number);
+            line += ' ';
+            line += entries_[i].data_name;
+            separator = ", ";
+        }
+        show(out_, line += '\n', standard_error_report);
+    }
+
+    std::FILE* out_;  // none without -v
+    Manifest* manifest_;
     std::string folder_;
     bool name_inputs_;
     // The names of the inputs, each once.
@@ -196,9 +218,9 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         settings.check ? std::make_unique<CifCheck>(errors, settings.header_line == HeaderLine::fixed) : nullptr;
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
                                                    DiskFiles::Writer::when_input_grows, check.get());
-    BlockReport blocks(errors, settings.shown_directory, inputs.several());
+    BlockReport blocks(errors, settings.verbose, settings.manifest, settings.shown_directory, inputs.several());
     const auto report_closed = [&] {
-        if (settings.verbose)
+        if (blocks.wanted())
             blocks.write_closed(files->files_closed());
     };
     RemovedLog* const listing = settings.removed;
@@ -233,7 +255,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     });
                     blocks.set_input(inputs.shown());
                     // Afresh: nothing of one input's blocks passes to the next.
-                    Splitter splitter(*input, *files, each, settings.verbose ? &blocks : nullptr);
+                    Splitter splitter(*input, *files, each, blocks.wanted() ? &blocks : nullptr);
                     splitter.run();
                     if (listing)
                         listing->end_input();

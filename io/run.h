@@ -14,14 +14,16 @@
 
 namespace cifsplit {
 
+class Manifest;
 class RemovedLog;
 
 struct SplitSettings : ChainSettings {
     int directory = AT_FDCWD;  // where the files go
     std::string shown_directory;  // before their names in reports: "" or "DIR/"
-    // Reports, when the run ends, the blocks that went into each file.
+    // Reports the blocks that went into each file, once it is closed.
     bool verbose = false;
     RemovedLog* removed = nullptr;  // lists the removed lines, when asked
+    Manifest* manifest = nullptr;   // lists the blocks of each finished file, when asked
     // Reads each finished file back with a CIF reader; see split_into_files.
     bool check = false;
 };

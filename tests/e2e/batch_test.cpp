@@ -1,5 +1,6 @@
 // Several inputs in one run, and --check: each finished file read back by a CIF reader.
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -127,6 +128,71 @@ INSTANTIATE_TEST_SUITE_P(
               "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
               "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n")),
     case_name);
+
+// The manifest: a row for each input block of each finished file, as the
+// files are closed, so that after an error it lists exactly the whole files.
+const std::string manifest_head = "file\tinput\tline\tblock\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifest, Runs,
+    ::testing::Values(
+        // A merged block has its own row; the path is the working folder's, not -C's.
+        batch("rows_for_every_block_of_every_input", {"--manifest=m.tsv", "-C", "out", "-n", "7", "a.cif", "b.cif"},
+              {{"a.cif", "data_pub\n_journal_name_full 'J'\n" + two_blocks}, {"b.cif", one_block}, {"out/notes.txt", ""}},
+              {{"out/7.cif", "data_7\n_journal_name_full 'J'\n" + formula_c},
+               {"out/8.cif", "data_8\n_journal_name_full 'J'\n" + formula_d},
+               {"out/9.cif", "data_9\n" + formula_d},
+               {"m.tsv", manifest_head + "out/7.cif\ta.cif\t1\tpub\nout/7.cif\ta.cif\t3\tx\n"
+                                         "out/8.cif\ta.cif\t5\ty\nout/9.cif\tb.cif\t1\tz\n"}}),
+        // The name whole, past column 80; a backslash in a field is escaped.
+        [] {
+            const std::string name = "data_" + std::string(90, 'n') + "\\x";
+            RunCase c = batch("a_long_name_and_standard_input", {"--manifest=-", "-"}, {},
+                              {{"1.cif", "data_1\n" + formula_c}});
+            c.answers = name + "\n" + formula_c;
+            c.out = manifest_head + "1.cif\t-\t1\t" + std::string(90, 'n') + "\\\\x\n";
+            return c;
+        }(),
+        batch("only_whole_files_after_an_error", {"--manifest=m.tsv", "a.cif", "b.cif"},
+              {{"a.cif", two_blocks}, {"b.cif", cut_in_a_field}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
+               {"3.cif", "data_3\n" + formula_c},
+               {"m.tsv", manifest_head + "1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n"}},
+              1, "cifsplit: unexpected end of file in 'b.cif'; 3.cif is incomplete\n"),
+        // Made new, as the files are, before anything is written.
+        batch("a_manifest_that_exists", {"--manifest=m.tsv", "a.cif"}, {{"a.cif", two_blocks}, {"m.tsv", "mine\n"}},
+              {}, 1, "cifsplit: cannot create 'm.tsv': File exists\n"),
+        batch("two_tables_on_standard_output", {"--manifest=-", "--removed=-", "a.cif"}, {{"a.cif", two_blocks}}, {},
+              2,
+              "cifsplit: '--manifest=-' and '--removed=-' both write to standard output\n"
+              "Try 'cifsplit --help'.\n")),
+    case_name);
+
+// After an interrupt the manifest lists the files kept, and not the one removed.
+TEST(Manifest, ListsTheWholeFilesAfterAnInterrupt)
+{
+    std::string input;
+    for (int i = 0; i < 200'000; ++i)
+        input += "data_b" + std::to_string(i) + "\n" + formula_c;
+    RunOptions options;
+    options.arguments = {"--manifest=m.tsv", "a.cif"};
+    options.signal = SIGINT;
+    options.signal_once_created = "1000.cif";
+    const RunResult run = run_cifsplit({{"a.cif", input}}, "", options);
+    ASSERT_EQ(run.status, 128 + SIGINT) << run.err;
+    const std::string& rows = run.files.at("m.tsv");
+    ASSERT_TRUE(rows.starts_with(manifest_head));
+    std::size_t listed = 0;
+    for (std::size_t at = manifest_head.size(); at < rows.size(); at = rows.find('\n', at) + 1) {
+        ++listed;
+        const std::string file = std::to_string(listed) + ".cif";
+        ASSERT_EQ(rows.substr(at, rows.find('\n', at) - at),
+                  file + "\ta.cif\t" + std::to_string(2 * listed - 1) + "\tb" + std::to_string(listed - 1));
+        EXPECT_EQ(run.files.at(file), "data_" + std::to_string(listed) + "\n" + formula_c) << file;
+    }
+    // Every file kept is listed: the one the interrupt cut short was removed.
+    EXPECT_EQ(run.files.size(), listed + 2);
+}
 
 }  // namespace
 }  // namespace cifsplit::testing
