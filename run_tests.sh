@@ -7,12 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The build and GoogleTest; python3 with gemmi reads the outputs back; tmux
-# types at the dialogue; man-db (with groff-base) finds the installed manual
+# The build and GoogleTest; gemmi-dev and tao-pegtl-dev, the CIF reader of
+# --check; python3 with gemmi reads the outputs back; tmux types at the dialogue; man-db (with groff-base) finds the installed manual
 # page, and dpkg-dev and lintian make and check the Debian package (CI); clang
 # with its runtime builds the fuzzer (CI).
 packaging/ensure-packages.sh \
-  cmake make g++ libgtest-dev libgmock-dev \
+  cmake make g++ libgtest-dev libgmock-dev gemmi-dev tao-pegtl-dev \
   python3 python3-gemmi gemmi tmux groff-base man-db time \
   dpkg-dev lintian clang libclang-rt-14-dev
 

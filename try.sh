@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packaging/ensure-packages.sh g++ cmake make
+# gemmi-dev and tao-pegtl-dev: the CIF reader of --check, header-only.
+packaging/ensure-packages.sh g++ cmake make gemmi-dev tao-pegtl-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

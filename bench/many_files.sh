@@ -3,6 +3,8 @@
 # corpus in turn, run by the spawn harness (a fresh folder per file) with
 # cifsplit, the C floor and /bin/true, against an empty loop that makes and
 # removes the folders and starts nothing. Prints the time per file above it.
+# Then the same files in one run of cifsplit (cifsplit -C DIR FILE...), 5
+# times, each into a fresh folder: the median time per file of that run.
 #
 # Usage: bench/many_files.sh [--cli] [--pin CPU] BUILD_DIR
 #   --cli       give cifsplit the input as its argument, not by the dialogue
@@ -45,4 +47,23 @@ awk -F'\t' -v runs="$runs" '
   NR == 1 { empty = $6; printf "  empty loop    %.3f ms per file\n", empty; next }
   { printf "  %-12s %7.3f ms per file above the empty loop (%.2f s for %d files); run median %.3f ms\n",
            $1, $6 - empty, ($6 - empty) * runs / 1000, runs, $2 }' "$work/result.tsv"
+
+# One run for all of them, numbered on from file to file into one folder.
+inputs=()
+while [ ${#inputs[@]} -lt "$runs" ]; do
+  while read -r stem; do
+    [ ${#inputs[@]} -lt "$runs" ] && inputs+=("in/$stem.cif")
+  done <"$work/list.txt"
+done
+times=()
+for i in 1 2 3 4 5; do
+  rm -rf "$work/one" && mkdir "$work/one"
+  start=$(date +%s%N)
+  (cd "$work" && "${pin[@]}" "$build/cifsplit" -C one "${inputs[@]}")
+  times+=($(( $(date +%s%N) - start )))
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+awk -v ns="$median" -v runs="$runs" -v files="$(ls "$work/one" | wc -l)" \
+  'BEGIN { printf "  one run      %7.3f ms per file (%.3f s for %d files, %d outputs), median of 5\n",
+           ns / 1e6 / runs, ns / 1e9, runs, files }'
 rm -rf "$work"

@@ -20,7 +20,7 @@ BlockName::BlockName(std::int64_t number)
         std::fill_n(field, number_field_width - length, ' ');
         std::copy(digits.data(), end, field + number_field_width - length);
     }
-    const std::string_view shown = trim_blanks({field, number_field_width});
+    const std::string_view shown(digits.data(), length);
     auto out = std::copy(shown.begin(), shown.end(), file_name_.begin());
     out = std::copy(cif_extension.begin(), cif_extension.end(), out);
     file_name_length_ = static_cast<std::size_t>(out - file_name_.begin());

@@ -19,23 +19,24 @@ class BlockName {
 public:
     explicit BlockName(std::int64_t number);
 
-    // Whether the number fits the 7 columns of the header line.
+    // Whether the number fits the 7 columns of the fixed header line.
     bool fits() const { return fits_; }
     // The number right-aligned in 7 columns, or seven asterisks when it needs more.
     std::string_view number_field() const { return {header_.data() + block_keyword.size(), number_field_width}; }
     // "data_" and the 7 columns of the number field: the block's first line.
     std::string_view header() const { return {header_.data(), header_.size()}; }
-    // "data_" and the number without blanks: a header that strict CIF readers take.
+    // "data_" and the number in full, without blanks: a header that strict CIF readers take.
     std::string_view plain_header() const { return {plain_header_.data(), plain_header_length_}; }
-    // The number without its blanks, then ".cif".
+    // The number in full, then ".cif".
     std::string_view file_name() const { return {file_name_.data(), file_name_length_}; }
 
 private:
     bool fits_ = true;
     std::array<char, block_keyword.size() + number_field_width> header_;
-    std::array<char, block_keyword.size() + number_field_width> plain_header_;
+    static constexpr std::size_t longest_number = 20;  // -9223372036854775808
+    std::array<char, block_keyword.size() + longest_number> plain_header_;
     std::size_t plain_header_length_ = 0;
-    std::array<char, number_field_width + cif_extension.size()> file_name_;
+    std::array<char, longest_number + cif_extension.size()> file_name_;
     std::size_t file_name_length_ = 0;
 };
 

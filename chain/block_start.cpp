@@ -29,10 +29,15 @@ bool is_skipped_at_block_start(const Line& line)
 }
 
 // The block's name as its "data_" line gives it.
-std::string_view data_name_of(const Line& line)
+std::string data_name_of(const Line& line)
 {
     const std::string_view text = line.text();
-    return text.substr(0, text.find_first_of(" \t"));
+    const std::size_t end = text.find_first_of(" \t");
+    if (end != std::string_view::npos || line.tail().empty())
+        return std::string(text.substr(0, end));
+    // It runs on past column 80.
+    const std::string_view tail = line.tail();
+    return std::string(line.all_columns()) + std::string(tail.substr(0, tail.find_first_of(" \t")));
 }
 
 void log_block(ChainState& state, const BlockName& file)
@@ -46,16 +51,16 @@ void open_block_file(ChainState& state, std::uint64_t data_line, std::string_vie
 {
     ++state.block_number;
     const BlockName name(state.block_number);
-    if (!name.fits())
+    if (!name.fits() && state.settings.header_line != HeaderLine::full)
         throw NumberTooWide(state.block_number);
     if (state.log)
         state.log->block(name.file_name(), data_line, data_name);
     state.output.create(name.file_name());
     if (LineFates* fates = state.input.fates())
         fates->block_file(name.file_name());
-    state.output.write_line(state.settings.header_line == HeaderLine::plain ? name.plain_header() : name.header());
-    for (const Line& inserted : state.settings.insert_lines)
-        state.output.write_line(inserted.all_columns());
+    state.output.write_line(state.settings.header_line == HeaderLine::fixed ? name.header() : name.plain_header());
+    for (const std::string& inserted : state.settings.insert_lines)
+        state.output.write_line(inserted);
 }
 
 // Reads past the lines after "data_" that the block does not keep; a name
@@ -192,7 +197,7 @@ Outcome start_block(ChainState& state)
         return Outcome::passed_on;
     }
     const std::uint64_t data_line = state.input.line_number();
-    const std::string data_name = state.log ? std::string(data_name_of(state.line)) : std::string();
+    const std::string data_name = state.log ? data_name_of(state.line) : std::string();
     // The previous block is complete: close its file before reading on, so that
     // nothing that happens in these reads counts against it.
     state.output.close();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,12 +23,14 @@ inline constexpr std::size_t header_capacity = 500;
 inline constexpr std::size_t header_byte_limit = std::size_t{64} << 20;
 
 // The first line of each file: "data_" and the number right-aligned in 7
-// columns, or without blanks.
-enum class HeaderLine { fixed, plain };
+// columns; the same number without blanks; both of which the number must fit;
+// or "data_" and the number in full, whatever its width.
+enum class HeaderLine { fixed, plain, full };
 
 struct ChainSettings {
-    std::int32_t first_number = 1;
-    std::vector<Line> insert_lines;  // written with all 80 columns after each header
+    std::int64_t first_number = 1;
+    // Written as they stand after each header: the fronts give them their form.
+    std::vector<std::string> insert_lines;
     HeaderLine header_line = HeaderLine::fixed;
     ItemChoices choices;  // the user's items to remove and to keep
 };
@@ -43,7 +46,7 @@ public:
 struct ChainState {
     ChainState(LineSource& in, OutputFiles& out, const ChainSettings& chain_settings, BlockLog* block_log)
         : input(in), output(out), settings(chain_settings), log(block_log),
-          block_number(std::int64_t{chain_settings.first_number} - 1)
+          block_number(chain_settings.first_number - 1)
     {
     }
 

@@ -29,6 +29,10 @@ public:
     // stays written.
     void run();
 
+    // The number of the last file begun: the first number less one while
+    // none has been.
+    std::int64_t last_number() const { return state_.block_number; }
+
 private:
     Outcome run_chain();
     // Which of `steps` a line meets in a run with chosen items.

@@ -1,16 +1,26 @@
 #include "front/command_line.h"
 
+#include <algorithm>
 #include <getopt.h>
+#include <string_view>
 
-#include "front/dialogue.h"
-#include "io/errors.h"
+#include "io/run.h"
 #include "rules/item_choices.h"
 
 namespace cifsplit {
 
 namespace {
 
-enum LongOnly : int { insert_file_option = 256, plain_header_option, remove_option, keep_option, removed_option };
+enum LongOnly : int {
+    insert_file_option = 256,
+    plain_header_option,
+    classic_option,
+    check_option,
+    remove_option,
+    keep_option,
+    removed_option,
+    manifest_option,
+};
 
 constexpr char short_options[] = ":n:i:C:vhV";
 
@@ -20,9 +30,12 @@ const option long_options[] = {
     {"insert-file", required_argument, nullptr, insert_file_option},
     {"directory", required_argument, nullptr, 'C'},
     {"plain-header", no_argument, nullptr, plain_header_option},
+    {"classic", no_argument, nullptr, classic_option},
+    {"check", no_argument, nullptr, check_option},
     {"remove", required_argument, nullptr, remove_option},
     {"keep", required_argument, nullptr, keep_option},
     {"removed", required_argument, nullptr, removed_option},
+    {"manifest", required_argument, nullptr, manifest_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -59,15 +72,6 @@ std::string refusal(char** argv, int index, int short_option, bool missing_value
     return "unknown option '" + shown + "'";
 }
 
-std::int32_t first_number(const char* text)
-{
-    try {
-        return parse_number(text);
-    } catch (const RunError& error) {
-        throw UsageError(error.what());
-    }
-}
-
 // A data name for --remove or --keep.
 std::string chosen_name(std::string_view option, const char* name)
 {
@@ -90,7 +94,7 @@ CommandLine parse_command_line(int argc, char** argv)
             break;
         switch (found) {
         case 'n':
-            command.settings.first_number = first_number(optarg);
+            command.first_number = optarg;
             break;
         case 'i':
             // It would put a second line, say a data_ line, into every file.
@@ -105,21 +109,32 @@ CommandLine parse_command_line(int argc, char** argv)
             command.directory = optarg;
             break;
         case plain_header_option:
-            command.settings.header_line = HeaderLine::plain;
+            command.plain_header = true;
+            break;
+        case classic_option:
+            command.classic = true;
+            break;
+        case check_option:
+            command.check = true;
             break;
         case remove_option:
-            command.settings.choices.add(chosen_name("remove", optarg), Choice::remove);
+            command.choices.add(chosen_name("remove", optarg), Choice::remove);
             break;
         case keep_option:
-            command.settings.choices.add(chosen_name("keep", optarg), Choice::keep);
+            command.choices.add(chosen_name("keep", optarg), Choice::keep);
             break;
         case removed_option:
             if (*optarg == '\0')
                 throw UsageError("option '--removed' needs a file name");
             command.removed_file = optarg;
             break;
+        case manifest_option:
+            if (*optarg == '\0')
+                throw UsageError("option '--manifest' needs a file name");
+            command.manifest_file = optarg;
+            break;
         case 'v':
-            command.settings.verbose = true;
+            command.verbose = true;
             break;
         case 'h':
             command.action = CommandLine::Action::help;
@@ -135,25 +150,36 @@ CommandLine parse_command_line(int argc, char** argv)
     }
     if (optind == argc)
         throw UsageError("no input file named");
-    if (argc - optind > 1)
-        throw UsageError("one input file only: '" + std::string(argv[optind + 1]) + "' is one too many");
-    command.input = argv[optind];
+    command.inputs.assign(argv + optind, argv + argc);
+    if (std::count(command.inputs.begin(), command.inputs.end(), standard_input_name) > 1)
+        throw UsageError("standard input ('-') may be named once only");
+    // Two tables in one stream, or in one file, could not be told apart.
+    if (command.manifest_file && command.removed_file && *command.manifest_file == *command.removed_file)
+        throw UsageError(*command.manifest_file == standard_input_name
+                             ? "'--manifest=-' and '--removed=-' both write to standard output"
+                             : "'--manifest' and '--removed' name the same file");
     return command;
 }
 
 std::string usage_text()
 {
-    return "Usage: cifsplit [OPTION]... FILE\n"
-           "Splits a CIF file of many data blocks into cleaned files of one block each,\n"
-           "named 1.cif, 2.cif, ... by their numbers. FILE - reads standard input.\n"
-           "Without arguments, asks for the file and the numbers instead.\n"
+    return "Usage: cifsplit [OPTION]... FILE...\n"
+           "Splits CIF files of many data blocks into cleaned files of one block each,\n"
+           "named 1.cif, 2.cif, ... by their numbers, numbered on from one FILE to the\n"
+           "next. FILE - reads standard input. Without arguments, asks for the file and\n"
+           "the numbers instead.\n"
            "\n"
            "  -n, --first=N          number the first file N (default 1)\n"
            "  -i, --insert=TEXT      insert TEXT after each file's first line; repeatable\n"
            "      --insert-file=PATH insert the lines of PATH too, after those of -i\n"
            "  -C, --directory=DIR    write the files into DIR, which must exist\n"
-           "      --plain-header     begin each file with data_N, without blanks, for\n"
-           "                         strict CIF readers (default: 'data_' and N in 7 columns)\n"
+           "      --classic          the dialogue's forms: 'data_' and N in 7 columns,\n"
+           "                         inserted lines of 80 columns (default: data_N with\n"
+           "                         N in full, inserted lines as given)\n"
+           "      --plain-header     with --classic, begin each file with data_N, N still\n"
+           "                         in 7 columns; alone, it changes nothing\n"
+           "      --check            read each file back with a CIF reader (gemmi) and\n"
+           "                         report those it refuses\n"
            "      --remove=NAME      remove the items whose data name begins with NAME, as\n"
            "                         the built-in list does, and loops headed by one; repeatable\n"
            "      --keep=NAME        keep the items whose data name begins with NAME as they\n"
@@ -161,12 +187,15 @@ std::string usage_text()
            "                         match, the longest NAME decides; --remove wins a tie\n"
            "      --removed=FILE     list every removed line, where it was and why, in FILE\n"
            "                         (tab-separated, created new; - for standard output)\n"
+           "      --manifest=FILE    list each input block of each finished file in FILE\n"
+           "                         (tab-separated, created new; - for standard output)\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"
            "Files that exist are never overwritten: the run stops at a taken name.\n"
-           "Exit status: 0 when the input was split, 1 after an error, 2 for a usage error.\n"
+           "Exit status: 0 when the inputs were split, 1 after an error, 2 for a usage\n"
+           "error, 3 when --check found a file the reader refuses.\n"
            "See man cifsplit for what is removed, rewritten and carried over.\n";
 }
 

@@ -1,13 +1,12 @@
 #pragma once
-// The command line: cifsplit [OPTION]... FILE
+// The command line: cifsplit [OPTION]... FILE...
 
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "io/run.h"
+#include "rules/item_choices.h"
 
 namespace cifsplit {
 
@@ -18,17 +17,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::string_view standard_input_name = "-";
-
+// What was typed, as it was typed; front/settings.h makes the run's settings of it.
 struct CommandLine {
     enum class Action { split, help, version };
     Action action = Action::split;
-    std::string input;  // as given; "-" for standard input
+    std::vector<std::string> inputs;  // in order; "-" for standard input
+    std::optional<std::string> first_number;  // -n
     std::vector<std::string> insert_lines;  // -i, in order
     std::optional<std::string> insert_file;
     std::optional<std::string> directory;
+    ItemChoices choices;  // --remove and --keep, each name checked
     std::optional<std::string> removed_file;  // --removed
-    SplitSettings settings;  // all but the inserted lines and the folder
+    std::optional<std::string> manifest_file;  // --manifest
+    bool classic = false;
+    bool plain_header = false;
+    bool verbose = false;
+    bool check = false;
 };
 
 // Reads the options with getopt_long; throws UsageError.

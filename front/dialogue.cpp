@@ -1,8 +1,8 @@
 #include "front/dialogue.h"
 
-#include <charconv>
 #include <cstdio>
 
+#include "front/number.h"
 #include "io/errors.h"
 
 namespace cifsplit {
@@ -34,7 +34,12 @@ bool asks_to_stop(std::string_view answer)
 std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
 {
     ask(out, prompt);
-    return parse_number(read_answer(in));
+    const std::string answer = read_answer(in);
+    try {
+        return parse_number(answer);
+    } catch (const NumberError& error) {
+        throw RunError("the answer " + std::string(error.what()));
+    }
 }
 
 }  // namespace
@@ -50,25 +55,6 @@ std::string input_file_name(std::string_view answer)
         throw RunError("the name '" + std::string(answer.substr(0, used)) + "' is too long: names are limited to " +
                        std::to_string(longest_name) + " characters");
     return std::string(trim_blanks(answer)) + std::string(cif_extension);
-}
-
-std::int32_t parse_number(std::string_view answer)
-{
-    std::string_view digits = trim_blanks(answer);
-    if (digits.empty())
-        return 0;
-    const bool negative = digits.front() == '-';
-    if (negative || digits.front() == '+')
-        digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        throw RunError("the answer '" + std::string(answer) + "' is not a whole number");
-    // Read as a wider type so that -2147483648 has its magnitude.
-    std::int64_t magnitude = 0;
-    const std::errc read = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude).ec;
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (read != std::errc() || value < INT32_MIN || value > INT32_MAX)
-        throw RunError("the answer '" + std::string(answer) + "' is out of range");
-    return static_cast<std::int32_t>(value);
 }
 
 std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
@@ -90,7 +76,8 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
                                     static_cast<int>(insert_line_label.size()),
                                     insert_line_label.data(), static_cast<int>(i));
         ask(out, {label, static_cast<std::size_t>(n)});
-        answers.settings.insert_lines.emplace_back(read_answer(in));
+        // Cut or padded to 80 columns, as the files have always had them.
+        answers.settings.insert_lines.emplace_back(Line(read_answer(in)).all_columns());
     }
     return answers;
 }

@@ -37,8 +37,4 @@ std::string input_file_name(std::string_view answer);
 // optional when the first answer is "0" or blank: the user chose to stop.
 std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out);
 
-// A numeric answer: blanks around it, an optional sign; empty means 0. A
-// RunError when it is no whole number, or outside 32 bits.
-std::int32_t parse_number(std::string_view answer);
-
 }  // namespace cifsplit

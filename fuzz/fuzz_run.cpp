@@ -141,7 +141,7 @@ struct RemovedValues {
 // Files in memory: a name is refused once created, as O_EXCL does on disk.
 class MemoryFiles final : public OutputFiles {
 public:
-    MemoryFiles(std::int32_t first_number, const std::vector<Line>& inserted,
+    MemoryFiles(std::int64_t first_number, const std::vector<std::string>& inserted,
                 const LineReader& reader, RemovedValues& removed)
         : first_number_(first_number), inserted_(inserted), reader_(reader), removed_(removed)
     {
@@ -153,7 +153,7 @@ public:
         if (!names_.emplace(name).second)
             throw io_error("create", name, EEXIST);
         // Blocks are numbered one after another from the first number.
-        expected_ = std::make_unique<BlockName>(std::int64_t{first_number_} + created_);
+        expected_ = std::make_unique<BlockName>(first_number_ + created_);
         if (name != expected_->file_name())
             fail("file name out of sequence", name);
         ++created_;
@@ -180,7 +180,7 @@ public:
             if (text != expected_->header() || text.size() != block_keyword.size() + number_field_width)
                 fail("first line is not the block header", text);
         } else if (lines_in_file_ <= inserted_.size()) {
-            if (text != inserted_[lines_in_file_ - 1].all_columns())
+            if (text != inserted_[lines_in_file_ - 1])
                 fail("inserted line changed", text);
         } else if (!text.empty() && text.back() == ' ') {
             fail("trailing blank", text);
@@ -217,8 +217,8 @@ private:
             fail("the value of a removed name was written", text);
     }
 
-    std::int32_t first_number_;
-    const std::vector<Line>& inserted_;
+    std::int64_t first_number_;
+    const std::vector<std::string>& inserted_;
     const LineReader& reader_;
     RemovedValues& removed_;
     std::set<std::string, std::less<>> names_;

@@ -27,8 +27,8 @@ bool more_than_one_processor()
 
 }  // namespace
 
-DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer)
-    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer),
+DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer, FileCheck* check)
+    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer), check_(check),
       may_start_writer_(writer == Writer::from_the_start || more_than_one_processor())
 {
 }
@@ -321,7 +321,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     case OpKind::create:
         fd_name_.assign(bytes, op.end - op.begin);
         // O_EXCL: an existing file, directory or link of that name is never touched.
-        fd_ = ::openat(folder_, fd_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable too when checked: the check reads what this descriptor wrote.
+        fd_ = ::openat(folder_, fd_name_.c_str(), (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw io_error("create", shown_folder_ + fd_name_, errno);
         ++files_created_;
@@ -340,6 +341,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         }
         return;
     case OpKind::close: {
+        if (check_)
+            check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "chain/output_files.h"
+#include "io/file_check.h"
 
 namespace cifsplit {
 
@@ -50,8 +51,10 @@ public:
 
     // `folder` is a descriptor of the folder (AT_FDCWD for the working
     // directory), which the files do not own; `shown_folder` goes before
-    // the file names in reports ("" or "DIR/").
-    explicit DiskFiles(int folder, std::string shown_folder = {}, Writer writer = Writer::when_input_grows);
+    // the file names in reports ("" or "DIR/"); `check`, if any, sees each
+    // file that is closed whole, and must outlive the files.
+    explicit DiskFiles(int folder, std::string shown_folder = {}, Writer writer = Writer::when_input_grows,
+                       FileCheck* check = nullptr);
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
@@ -124,6 +127,7 @@ private:
     const int folder_;
     const std::string shown_folder_;
     const Writer writer_start_;
+    FileCheck* const check_;
     bool may_start_writer_;  // more than one processor to run on, and a thread to be had
     // Used by the thread that runs the rules alone.
     bool open_ = false;

@@ -66,6 +66,21 @@ void show(std::FILE* stream, std::string_view text, std::string_view name)
     }
 }
 
+void write_all(int fd, std::string_view bytes, std::string_view name)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno != EINTR)
+                throw io_error("write", name, errno);
+            if (const int signal = noted_interrupt())
+                throw Interrupted(signal);
+            continue;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 void report(std::FILE* errors, std::string_view message)
 {
     put(errors, {"cifsplit: ", message, "\n"});

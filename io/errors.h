@@ -31,6 +31,11 @@ int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
 // names: a RunError, or Interrupted when an interrupt stopped the write.
 void show(std::FILE* stream, std::string_view text, std::string_view name);
 
+// `bytes` whole to the descriptor `fd`, which `name` names in a failure: a
+// RunError, or Interrupted when an interrupt stopped the write. An
+// interrupted write is tried again while no interrupt is noted.
+void write_all(int fd, std::string_view bytes, std::string_view name);
+
 // "cifsplit: <message>" and a line end. Nothing can report a failure of it.
 void report(std::FILE* errors, std::string_view message);
 

@@ -143,7 +143,11 @@ void LineReader::skip_byte_order_mark()
         if (start.size() >= byte_order_mark.size() || !byte_order_mark.starts_with(start))
             return;
         char* more = chunk_.data() + (end_ - chunk_.data());
-        const ssize_t got = ::read(fd_, more, byte_order_mark.size() - start.size());
+        stop_if_interrupted();
+        if (may_wait_ && !wait_for_input(fd_))
+            continue;
+        // As much as fits: a packet read in part would lose the rest.
+        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_.size() - more));
         if (got == 0)
             return;
         if (got < 0) {

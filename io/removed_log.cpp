@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "io/errors.h"
+#include "io/tsv.h"
 
 namespace cifsplit {
 
@@ -14,28 +15,6 @@ constexpr std::string_view header_row = "file\tinput\tline\treason\ttext\n";
 constexpr std::size_t write_size = 64 * 1024;
 // Rows held back until a block's file is known; past this, the run ends.
 constexpr std::size_t waiting_limit = std::size_t{64} << 20;
-
-void append_escaped(std::string& to, std::string_view text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '\t':
-            to += "\\t";
-            break;
-        case '\r':
-            to += "\\r";
-            break;
-        case '\n':
-            to += "\\n";
-            break;
-        case '\\':
-            to += "\\\\";
-            break;
-        default:
-            to += c;
-        }
-    }
-}
 
 }  // namespace
 
@@ -66,7 +45,7 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_folder)
     input_ = &input;
     input.keep_lines_as_read();
     input_field_.clear();
-    append_escaped(input_field_, input.name());
+    append_tsv_field(input_field_, input.name());
     folder_ = shown_folder;
     file_.clear();
     waiting_ = false;
@@ -85,17 +64,11 @@ void RemovedLog::flush()
 {
     if (failed_)
         return;
-    const char* bytes = buffer_.data();
-    for (std::size_t left = buffer_.size(); left > 0;) {
-        const ssize_t put = ::write(fd_, bytes, left);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            failed_ = true;
-            throw io_error("write", shown_, errno);
-        }
-        bytes += put;
-        left -= static_cast<std::size_t>(put);
+    try {
+        write_all(fd_, buffer_, shown_);
+    } catch (const RunError&) {
+        failed_ = true;
+        throw;
     }
     buffer_.clear();
 }
@@ -118,7 +91,7 @@ void RemovedLog::append_rest(std::string& to, std::uint64_t line_number, Reason 
     to += '\t';
     to += name_of(reason);
     to += '\t';
-    append_escaped(to, text);
+    append_tsv_field(to, text);
     to += '\n';
 }
 
@@ -131,7 +104,7 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
                            input_->name() + "' pass 64 MiB: too many to hold for the list of removed lines");
         return;
     }
-    append_escaped(buffer_, file_);
+    append_tsv_field(buffer_, file_);
     buffer_ += '\t';
     append_rest(buffer_, line_number, reason, text);
     if (buffer_.size() >= write_size)
@@ -182,7 +155,7 @@ void RemovedLog::release_waiting(std::string_view file)
     std::string_view rows = waiting_rows_;
     while (!rows.empty()) {
         const std::size_t end = rows.find('\n') + 1;  // escaped fields hold no LF
-        append_escaped(buffer_, file);
+        append_tsv_field(buffer_, file);
         buffer_ += '\t';
         buffer_ += rows.substr(0, end);
         rows.remove_prefix(end);

@@ -6,59 +6,71 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
+#include <utility>
 
 #include "chain/block_start.h"
 #include "chain/splitter.h"
+#include "io/cif_check.h"
 #include "io/disk_files.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
+#include "io/manifest.h"
 #include "io/removed_log.h"
 
 namespace cifsplit {
 
 namespace {
 
-// The blocks that went into each file: one line a file, written once the
-// writer has closed that file, so only whole files are listed, and only the
-// files not yet closed are held.
+// The blocks that went into each file, told once the writer has closed that
+// file, so only whole files are listed, and only the files not yet closed are
+// held: one line a file on standard error (-v), one row a block in the
+// manifest.
 class BlockReport final : public BlockLog {
 public:
-    BlockReport(std::FILE* out, std::string_view folder) : out_(out), folder_(folder) {}
+    // `name_inputs`: each line names the input the file came from.
+    BlockReport(std::FILE* out, bool verbose, Manifest* manifest, std::string_view folder, bool name_inputs)
+        : out_(verbose ? out : nullptr), manifest_(manifest), folder_(folder), name_inputs_(name_inputs)
+    {
+    }
+
+    bool wanted() const { return out_ || manifest_; }
+
+    // The input whose blocks come next, as named.
+    void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
 
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
     {
-        entries_.push_back({std::string(file), line_number, std::string(data_name)});
+        entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
 
-    // Writes the lines of the files closed so far: the first `closed` created.
+    // Tells of the files closed so far: the first `closed` created.
     void write_closed(std::size_t closed)
     {
         if (failed_)
             return;  // the run is ending with that failure
-        for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
-            ++written_;
-            std::string line = folder_;
-            line += entries_[i].file;
-            std::string_view separator = ": ";
-            for (const std::string& file = entries_[i].file; i < entries_.size() && entries_[i].file == file; ++i) {
-                line += separator;
-                line += "line ";
-                line += std::to_string(entries_[i].line_number);
-                line += ' ';
-                line += entries_[i].data_name;
-                separator = ", ";
+        try {
+            for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
+                ++written_;
+                const std::size_t first = i;
+                const std::string& file = entries_[first].file;
+                while (i < entries_.size() && entries_[i].file == file)
+                    ++i;
+                next_ = i;
+                tell(first, i);
             }
-            next_ = i;
-            try {
-                show(out_, line += '\n', standard_error_report);
-            } catch (...) {
-                failed_ = true;
-                throw;
-            }
+            if (manifest_)
+                manifest_->flush();
+        } catch (...) {
+            failed_ = true;
+            throw;
         }
         if (next_ == entries_.size()) {
             entries_.clear();
@@ -72,11 +84,45 @@ public:
 private:
     struct Entry {
         std::string file;
+        const std::string* input;
         std::uint64_t line_number;
         std::string data_name;
     };
-    std::FILE* out_;
+    // The blocks `first` to `end` of the entries, all of one file.
+    void tell(std::size_t first, std::size_t end)
+    {
+        const std::string shown = folder_ + entries_[first].file;
+        if (manifest_)
+            for (std::size_t i = first; i < end; ++i)
+                manifest_->row(shown, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
+        if (!out_)
+            return;
+        std::string line = shown;
+        std::string_view separator = ": ";
+        // A file holds the blocks of one input only.
+        if (name_inputs_) {
+            line += separator;
+            line += *entries_[first].input;
+            separator = " ";
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            line += separator;
+            line += "line ";
+            line += std::to_string(entries_[i].line_number);
+            line += ' ';
+            line += entries_[i].data_name;
+            separator = ", ";
+        }
+        show(out_, line += '\n', standard_error_report);
+    }
+
+    std::FILE* out_;  // none without -v
+    Manifest* manifest_;
     std::string folder_;
+    bool name_inputs_;
+    // The names of the inputs, each once.
+    std::set<std::string> inputs_;
+    std::set<std::string>::const_iterator input_;
     std::vector<Entry> entries_;
     std::size_t next_ = 0;     // the first entry not written
     std::size_t written_ = 0;  // files whose line is written
@@ -102,91 +148,151 @@ void end_listing_after_error(RemovedLog* listing)
     }
 }
 
-int run_and_finish(Splitter& splitter, DiskFiles& files, std::FILE* console, std::FILE* errors,
-                   RemovedLog* listing)
-{
-    try {
-        splitter.run();
-        files.finish();
-        if (listing)
-            listing->end_input();
-    } catch (const HeaderOverflow& overflow) {
-        // The lines before it are written first; a failure to keep them is
-        // the report instead.
-        const std::string report_line = with_unfinished_file(overflow.what(), files);
-        files.finish();
-        if (listing)
-            listing->end_input();
-        show(console, overflow_message, standard_output_report);
-        // Also where the console is a file, or closed.
-        report(errors, report_line);
-        return 1;
-    } catch (const std::runtime_error&) {
-        // The files are written behind the reading: a failure there came first.
-        files.wait_for_writes();
-        throw;
-    } catch (const std::bad_alloc&) {
-        // As any error: what came before is written, and the first failure reported.
-        files.wait_for_writes();
-        throw RunError("out of memory");
+// The inputs of a run, given in turn.
+class Inputs {
+public:
+    virtual ~Inputs() = default;
+    // The next input, open, once the one before is closed; null after the last.
+    virtual LineReader* next() = 0;
+    // The current input as named.
+    virtual std::string_view shown() const = 0;
+    virtual bool several() const = 0;
+};
+
+class OpenInput final : public Inputs {
+public:
+    explicit OpenInput(LineReader& input) : input_(input) {}
+    LineReader* next() override { return std::exchange(given_, true) ? nullptr : &input_; }
+    std::string_view shown() const override { return input_.name(); }
+    bool several() const override { return false; }
+
+private:
+    LineReader& input_;
+    bool given_ = false;
+};
+
+// Each opened when its turn comes, so that no more than one is open at a time.
+class NamedInputs final : public Inputs {
+public:
+    explicit NamedInputs(const std::vector<std::string>& names) : names_(names) {}
+    NamedInputs(const NamedInputs&) = delete;
+    NamedInputs& operator=(const NamedInputs&) = delete;
+    ~NamedInputs() override { close(); }
+
+    LineReader* next() override
+    {
+        close();
+        if (next_ == names_.size())
+            return nullptr;
+        const std::string& name = names_[next_++];
+        if (name == standard_input_name) {
+            reader_.emplace(STDIN_FILENO, std::string(standard_input_report));
+        } else {
+            fd_ = open_input(name);
+            reader_.emplace(fd_, name);
+        }
+        return &*reader_;
     }
-    return 0;
-}
+    std::string_view shown() const override { return names_[next_ - 1]; }
+    bool several() const override { return names_.size() > 1; }
 
-}  // namespace
+private:
+    void close()
+    {
+        reader_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
 
-int open_input(const std::string& name)
-{
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw io_error("open", name, errno);
-    return fd;
-}
+    const std::vector<std::string>& names_;
+    std::size_t next_ = 0;
+    int fd_ = -1;
+    std::optional<LineReader> reader_;
+};
 
-int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
+int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
 {
     watch_interrupts();
-    const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory);
-    BlockReport blocks(errors, settings.shown_directory);
+    const std::unique_ptr<CifCheck> check =
+        settings.check ? std::make_unique<CifCheck>(errors, settings.header_line == HeaderLine::fixed) : nullptr;
+    const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
+                                                   DiskFiles::Writer::when_input_grows, check.get());
+    BlockReport blocks(errors, settings.verbose, settings.manifest, settings.shown_directory, inputs.several());
     const auto report_closed = [&] {
-        if (settings.verbose)
+        if (blocks.wanted())
             blocks.write_closed(files->files_closed());
     };
     RemovedLog* const listing = settings.removed;
-    if (listing) {
-        listing->begin_input(input, settings.shown_directory);
-        input.tell(listing);
-    }
-    // Every finished block goes to the writer before the input can keep us waiting.
-    input.before_each_read([&] {
-        files->hand_over();
-        report_closed();
-        if (listing)
-            listing->flush();
-    });
-    // The reader may outlive the files: it forgets them on the way out.
+    // The input being split. It may outlive the files: it forgets them on the way out.
+    LineReader* input = nullptr;
     struct Forget {
-        LineReader& input;
+        LineReader*& input;
         ~Forget()
         {
-            input.before_each_read(nullptr);
-            input.tell(nullptr);
+            if (input) {
+                input->before_each_read(nullptr);
+                input->tell(nullptr);
+            }
         }
     } forget{input};
-    Splitter splitter(input, *files, settings, settings.verbose ? &blocks : nullptr);
+    ChainSettings each = settings;  // numbered on from one input to the next
     try {
         try {
-            const int status = run_and_finish(splitter, *files, console, errors, listing);
+            int status = 0;
+            try {
+                while ((input = inputs.next())) {
+                    if (listing) {
+                        listing->begin_input(*input, settings.shown_directory);
+                        input->tell(listing);
+                    }
+                    // Every finished block goes to the writer before the input can keep us waiting.
+                    input->before_each_read([&] {
+                        files->hand_over();
+                        report_closed();
+                        if (listing)
+                            listing->flush();
+                    });
+                    blocks.set_input(inputs.shown());
+                    // Afresh: nothing of one input's blocks passes to the next.
+                    Splitter splitter(*input, *files, each, blocks.wanted() ? &blocks : nullptr);
+                    splitter.run();
+                    if (listing)
+                        listing->end_input();
+                    // An input in which no block begins (another format, line
+                    // ends of CR alone) is no success.
+                    if (splitter.last_number() < each.first_number)
+                        throw RunError("no data block to split in '" + input->name() + "'");
+                    each.first_number = splitter.last_number() + 1;
+                    input->before_each_read(nullptr);
+                    input->tell(nullptr);
+                    input = nullptr;
+                }
+                files->finish();
+            } catch (const HeaderOverflow& overflow) {
+                // The lines before it are written first; a failure to keep them is
+                // the report instead.
+                const std::string report_line = with_unfinished_file(overflow.what(), *files);
+                files->finish();
+                if (listing)
+                    listing->end_input();
+                show(console, overflow_message, standard_output_report);
+                // Also where the console is a file, or closed.
+                report(errors, report_line);
+                status = 1;
+            } catch (const std::runtime_error&) {
+                // The files are written behind the reading: a failure there came first.
+                files->wait_for_writes();
+                throw;
+            } catch (const std::bad_alloc&) {
+                // As any error: what came before is written, and the first failure reported.
+                files->wait_for_writes();
+                throw RunError("out of memory");
+            }
             report_closed();
             // A signal while the last files were written or listed ends the run too.
             stop_if_interrupted();
-            // An input in which no block begins (another format, line ends of CR
-            // alone) is no success.
-            if (status == 0 && files->files_created() == 0) {
-                report(errors, "no data block to split in '" + input.name() + "'");
-                return 1;
-            }
-            return status;
+            return status == 0 && check && check->refused() > 0 ? 3 : status;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
             const std::string removed = files->discard();
@@ -204,6 +310,47 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }
+}
+
+}  // namespace
+
+int open_input(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw io_error("open", name, errno);
+    return fd;
+}
+
+void check_inputs(const std::vector<std::string>& inputs)
+{
+    for (const std::string& name : inputs) {
+        if (name == standard_input_name)
+            continue;
+        struct stat found {};
+        if (::stat(name.c_str(), &found) != 0)
+            throw io_error("open", name, errno);
+        if (S_ISDIR(found.st_mode))
+            throw io_error("read", name, EISDIR);
+        if (S_ISREG(found.st_mode)) {
+            ::close(open_input(name));
+        } else if (::access(name.c_str(), R_OK) != 0) {
+            throw io_error("open", name, errno);
+        }
+    }
+}
+
+int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
+{
+    OpenInput one(input);
+    return split_inputs(one, settings, console, errors);
+}
+
+int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
+                     std::FILE* errors)
+{
+    NamedInputs named(inputs);
+    return split_inputs(named, settings, console, errors);
 }
 
 }  // namespace cifsplit

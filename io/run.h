@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chain/chain_state.h"
@@ -13,18 +14,31 @@
 
 namespace cifsplit {
 
+class Manifest;
 class RemovedLog;
 
 struct SplitSettings : ChainSettings {
     int directory = AT_FDCWD;  // where the files go
     std::string shown_directory;  // before their names in reports: "" or "DIR/"
-    // Reports, when the run ends, the blocks that went into each file.
+    // Reports the blocks that went into each file, once it is closed.
     bool verbose = false;
     RemovedLog* removed = nullptr;  // lists the removed lines, when asked
+    Manifest* manifest = nullptr;   // lists the blocks of each finished file, when asked
+    // Reads each finished file back with a CIF reader; see split_into_files.
+    bool check = false;
 };
+
+// How an input names standard input, and how reports name it.
+inline constexpr std::string_view standard_input_name = "-";
+inline constexpr std::string_view standard_input_report = "standard input";
 
 // Opens the named input for reading; a RunError names it when it cannot be.
 int open_input(const std::string& name);
+
+// Before anything is written: a RunError for the first input that cannot be
+// read. A regular file is opened and closed again; anything else (a FIFO, a
+// device) is only looked at, since opening it may wait for a writer.
+void check_inputs(const std::vector<std::string>& inputs);
 
 // Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:
@@ -40,5 +54,16 @@ int open_input(const std::string& name);
 // number and name of each input block in it. With `removed`, the removed
 // lines are listed there, and written out before the run ends in any way.
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors);
+
+// The same for several inputs, each opened when its turn comes and split
+// afresh, as the first input of a run is; the first file of each is numbered
+// after the last of the one before. An input in which no block begins is an
+// error that ends the run, as is any other in an input. With several inputs,
+// the lines of `verbose` name the input of each file. With `check`, each
+// finished file is read back, from the descriptor it was written with, by a
+// CIF reader; each file it refuses is reported on `errors` without ending the
+// run, and a run that ends without an error of its own then returns 3.
+int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
+                     std::FILE* errors);
 
 }  // namespace cifsplit

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""The command line runs exactly as the dialogue does: for every acceptance case
-whose answers can be said as options, the run with options leaves the same
-files, exit status and standard error as the run with the answers piped in;
-standard output differs by the prompts alone.
+"""The command line with --classic runs exactly as the dialogue does: for every
+acceptance case whose answers can be said as options, the run with options
+leaves the same files, exit status and standard error as the run with the
+answers piped in; standard output differs by the prompts alone. A number the dialogue refuses is a
+usage error on the command line, in words of its own: those cases are not said
+as options.
 
 usage: command_line_equivalence.py CASES_DIR PROGRAM
 Exit 0 passed, 1 failed, 77 skipped (no cases).
@@ -50,7 +52,7 @@ def as_options(stdin):
     if len(inserted) < max(count, 0):
         return None  # the console ends inside the dialogue
     # Bytes, as typed: the arguments reach the program unchanged.
-    options = [b"--first=%d" % first]
+    options = [b"--classic", b"--first=%d" % first]
     options += [b"--insert=" + line for line in inserted]
     return options + [b"--", name.strip(" ").encode("latin-1") + b".cif"], len(inserted)
 

@@ -8,7 +8,7 @@
 namespace cifsplit {
 namespace {
 
-TEST(Naming, BlockNumberShowsInSevenColumns)
+TEST(Naming, BlockNumberShowsInSevenColumnsOrInFull)
 {
     const struct {
         std::int64_t number;
@@ -21,11 +21,11 @@ TEST(Naming, BlockNumberShowsInSevenColumns)
         {-3, "data_     -3", "data_-3", "-3.cif"},
         {1234567, "data_1234567", "data_1234567", "1234567.cif"},
         {9999999, "data_9999999", "data_9999999", "9999999.cif"},
-        {10000000, "data_*******", "data_*******", "*******.cif"},
+        {10000000, "data_*******", "data_10000000", "10000000.cif"},
         {-999999, "data_-999999", "data_-999999", "-999999.cif"},
-        {-1000000, "data_*******", "data_*******", "*******.cif"},
-        {std::int64_t{INT32_MAX} + 1, "data_*******", "data_*******", "*******.cif"},
-        {std::int64_t{INT32_MIN} - 1, "data_*******", "data_*******", "*******.cif"},
+        {-1000000, "data_*******", "data_-1000000", "-1000000.cif"},
+        {std::int64_t{INT32_MAX} + 1, "data_*******", "data_2147483648", "2147483648.cif"},
+        {INT64_MIN, "data_*******", "data_-9223372036854775808", "-9223372036854775808.cif"},
     };
     for (const auto& c : cases) {
         const BlockName name(c.number);

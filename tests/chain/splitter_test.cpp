@@ -41,7 +41,7 @@ std::string run(const std::string& input, ChainPath path)
     LineReader reader(std::string_view(input), "test.cif");
     Transcript files;
     ChainSettings settings;
-    settings.insert_lines = {Line("_inserted")};
+    settings.insert_lines = {std::string(Line("_inserted").all_columns())};
     Splitter splitter(reader, files, settings, nullptr, path);
     try {
         splitter.run();

@@ -44,44 +44,59 @@ RunCase usage_error(const char* name, std::vector<std::string> arguments, const 
 INSTANTIATE_TEST_SUITE_P(
     Options, Runs,
     ::testing::Values(
-        command("the_file_alone", {"multi.cif"}, {{"multi.cif", one_block}}, {{"1.cif", "data_      1\n" + body}}),
-        command("first_number", {"-n", "5", "multi.cif"}, {{"multi.cif", one_block}},
-                {{"5.cif", "data_      5\n" + body}}),
+        command("the_file_alone", {"multi.cif"}, {{"multi.cif", one_block}}, {{"1.cif", "data_1\n" + body}}),
+        command("first_number", {"-n", "5", "multi.cif"}, {{"multi.cif", one_block}}, {{"5.cif", "data_5\n" + body}}),
         command("first_number_long_with_a_sign_and_blanks", {"--first= -5 ", "multi.cif"},
-                {{"multi.cif", one_block}}, {{"-5.cif", "data_     -5\n" + body}}),
+                {{"multi.cif", one_block}}, {{"-5.cif", "data_-5\n" + body}}),
         command("an_empty_first_number_is_zero", {"--first=", "multi.cif"}, {{"multi.cif", one_block}},
-                {{"0.cif", "data_      0\n" + body}}),
-        failing(command("numbers_past_seven_digits", {"-n", "9999999", "multi.cif"}, {{"multi.cif", two_blocks}},
-                        {{"9999999.cif", "data_9999999\n" + body}},
-                        "cifsplit: block number 10000000 does not fit in 7 columns\n")),
-        // -i lines first, in order, then the file's; each cut or padded to 80 columns.
-        command("inserted_lines", {"-i", "_journal_coden_ASTM XYZ", "--insert-file=more.txt", "--insert=", "multi.cif"},
+                {{"0.cif", "data_0\n" + body}}),
+        // The numbers are as wide as they need to be.
+        command("numbers_past_seven_digits", {"-n", "9999999", "multi.cif"}, {{"multi.cif", two_blocks}},
+                {{"9999999.cif", "data_9999999\n" + body},
+                 {"10000000.cif", "data_10000000\n_chemical_formula_sum 'D'\n"}}),
+        command("numbers_past_32_bits", {"-n", "2147483647", "multi.cif"}, {{"multi.cif", two_blocks}},
+                {{"2147483647.cif", "data_2147483647\n" + body},
+                 {"2147483648.cif", "data_2147483648\n_chemical_formula_sum 'D'\n"}}),
+        // -i lines first, in order, then the file's, each exactly as given.
+        command("inserted_lines", {"-i", "_journal_coden_ASTM XYZ ", "--insert-file=more.txt", "--insert=", "multi.cif"},
                 {{"multi.cif", one_block}, {"more.txt", "first\r\n" + std::string(90, 'L') + "\nlast"}},
-                {{"1.cif", "data_      1\n" + padded("_journal_coden_ASTM XYZ") + "\n" + padded("") + "\n" +
-                               padded("first") + "\n" + std::string(80, 'L') + "\n" + padded("last") + "\n" + body}}),
+                {{"1.cif", "data_1\n_journal_coden_ASTM XYZ \n\nfirst\n" + std::string(90, 'L') + "\nlast\n" + body}}),
         command("into_a_folder", {"-C", "out", "multi.cif"}, {{"multi.cif", one_block}, {"out/notes.txt", "mine\n"}},
-                {{"out/1.cif", "data_      1\n" + body}}),
+                {{"out/1.cif", "data_1\n" + body}}),
+        // Alone it changes nothing: the header has no blanks already.
         command("plain_header", {"--plain-header", "--first=-5", "multi.cif"}, {{"multi.cif", two_blocks}},
                 {{"-5.cif", "data_-5\n" + body}, {"-4.cif", "data_-4\n_chemical_formula_sum 'D'\n"}}),
-        failing(command("plain_header_past_seven_digits", {"--plain-header", "-n", "10000000", "multi.cif"},
+        // --classic: the dialogue's forms, the number in 7 columns and inserted lines of 80.
+        command("classic", {"--classic", "-n", "-5", "-i", "_journal_coden_ASTM XYZ", "--insert-file=more.txt", "multi.cif"},
+                {{"multi.cif", one_block}, {"more.txt", "first\r\n" + std::string(90, 'L') + "\n"}},
+                {{"-5.cif", "data_     -5\n" + padded("_journal_coden_ASTM XYZ") + "\n" + padded("first") + "\n" +
+                                std::string(80, 'L') + "\n" + body}}),
+        failing(command("classic_past_seven_digits", {"--classic", "-n", "9999999", "multi.cif"},
+                        {{"multi.cif", two_blocks}}, {{"9999999.cif", "data_9999999\n" + body}},
+                        "cifsplit: block number 10000000 does not fit in 7 columns\n")),
+        command("classic_plain_header", {"--classic", "--plain-header", "--first=-5", "-i", "x", "multi.cif"},
+                {{"multi.cif", two_blocks}},
+                {{"-5.cif", "data_-5\n" + padded("x") + "\n" + body},
+                 {"-4.cif", "data_-4\n" + padded("x") + "\n_chemical_formula_sum 'D'\n"}}),
+        failing(command("classic_plain_header_past_seven_digits", {"--plain-header", "-n", "10000000", "--classic", "multi.cif"},
                         {{"multi.cif", one_block}}, {}, "cifsplit: block number 10000000 does not fit in 7 columns\n")),
         // Only whole files are listed: the one cut short is named in the report.
         failing(command("verbose_after_an_error", {"-v", "multi.cif"},
                         {{"multi.cif", one_block + "data_y\n_cell_length_b 6.0\n_publ_section_comment\n;\ncut"}},
-                        {{"1.cif", "data_      1\n" + body}, {"2.cif", "data_      2\n_cell_length_b 6.0\n"}},
+                        {{"1.cif", "data_1\n" + body}, {"2.cif", "data_2\n_cell_length_b 6.0\n"}},
                         "1.cif: line 1 data_x\ncifsplit: unexpected end of file in 'multi.cif'; 2.cif is incomplete\n")),
         // A block without a chemical item goes into the file of the next.
         command("verbose", {"-v", "multi.cif"},
                 {{"multi.cif", "data_pub\n_journal_name_full 'J'\ndata_x\n_chemical_formula_sum 'C'\n\ndata_y\n"
                                "_chemical_formula_sum 'D'\n"}},
-                {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum 'C'\n"},
-                 {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum 'D'\n"}},
+                {{"1.cif", "data_1\n_journal_name_full 'J'\n_chemical_formula_sum 'C'\n"},
+                 {"2.cif", "data_2\n_journal_name_full 'J'\n_chemical_formula_sum 'D'\n"}},
                 "1.cif: line 1 data_pub, line 3 data_x\n2.cif: line 6 data_y\n"),
         // Reports name the files with their folder; only the files made are listed.
         [] {
             RunCase c = command("verbose_into_a_folder_with_a_taken_name", {"-v", "-C", "out", "multi.cif"},
                                 {{"multi.cif", two_blocks}, {"out/2.cif", "mine\n"}},
-                                {{"out/1.cif", "data_      1\n" + body}},
+                                {{"out/1.cif", "data_1\n" + body}},
                                 "out/1.cif: line 1 data_x\ncifsplit: cannot create 'out/2.cif': File exists\n");
             c.status = 1;
             return c;
@@ -90,18 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
             RunCase c = command("verbose_into_a_folder_given_with_a_slash", {"-v", "-C", "out/", "multi.cif"},
                                 {{"multi.cif", two_blocks}, {"out/2.cif", "mine\n"}},
-                                {{"out/1.cif", "data_      1\n" + body}},
+                                {{"out/1.cif", "data_1\n" + body}},
                                 "out/1.cif: line 1 data_x\ncifsplit: cannot create 'out/2.cif': File exists\n");
             c.status = 1;
             return c;
         }(),
         command("a_long_name_in_another_folder", {"in/" + std::string(40, 'n') + ".cif"},
-                {{"in/" + std::string(40, 'n') + ".cif", one_block}}, {{"1.cif", "data_      1\n" + body}})),
+                {{"in/" + std::string(40, 'n') + ".cif", one_block}}, {{"1.cif", "data_1\n" + body}})),
     case_name);
 
 RunCase from_standard_input()
 {
-    RunCase c = command("standard_input", {"-"}, {}, {{"1.cif", "data_      1\n" + body}});
+    RunCase c = command("standard_input", {"-"}, {}, {{"1.cif", "data_1\n" + body}});
     c.answers = one_block;
     return c;
 }
@@ -138,12 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                       usage_error("a_value_for_a_switch", {"--plain-header=3", "multi.cif"},
                                   "option '--plain-header' takes no value"),
                       usage_error("an_ambiguous_option", {"--ver", "multi.cif"}, "option '--ver' is ambiguous"),
-                      usage_error("no_number", {"-n", "1x", "multi.cif"}, "the answer '1x' is not a whole number"),
+                      usage_error("no_number", {"-n", "1x", "multi.cif"}, "-n: '1x' is not a whole number"),
                       usage_error("a_number_out_of_range", {"-n", "99999999999", "multi.cif"},
-                                  "the answer '99999999999' is out of range"),
+                                  "-n: '99999999999' is out of range"),
                       usage_error("no_file", {"-n", "1"}, "no input file named"),
-                      usage_error("two_files", {"multi.cif", "other.cif"},
-                                  "one input file only: 'other.cif' is one too many"),
+                      usage_error("standard_input_twice", {"-", "multi.cif", "-"},
+                                  "standard input ('-') may be named once only"),
                       usage_error("a_missing_folder", {"-C", "nowhere", "multi.cif"},
                                   "cannot use the folder 'nowhere': No such file or directory"),
                       usage_error("a_file_as_folder", {"-C", "a-file", "multi.cif"},
@@ -188,9 +203,10 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.files.size(), 1u);
         if (option[1] == 'h' || option[2] == 'h') {
-            EXPECT_TRUE(run.out.starts_with("Usage: cifsplit [OPTION]... FILE\n")) << run.out;
-            for (const char* name : {"--first", "--insert", "--insert-file", "--directory", "--plain-header",
-                                     "--verbose", "--help", "--version"})
+            EXPECT_TRUE(run.out.starts_with("Usage: cifsplit [OPTION]... FILE...\n")) << run.out;
+            for (const char* name : {"--first", "--insert", "--insert-file", "--directory", "--classic",
+                                     "--plain-header", "--check", "--verbose", "--help", "--version",
+                                     "3 when --check"})
                 EXPECT_NE(run.out.find(name), std::string::npos) << name;
         } else {
             EXPECT_EQ(run.out, std::string("cifsplit ") + CIFSPLIT_VERSION + "\n");

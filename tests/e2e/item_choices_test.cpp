@@ -51,7 +51,7 @@ RunCase embedded_reflections()
     rows += row("1.cif", 10005, "value of a removed item", ";");
     return listed("an_embedded_reflection_file_goes_whole", {"--remove=_shelx_hkl_file"},
                   "data_x\n_cell_length_a 5.0\n_shelx_hkl_file\n" + field + "_cell_length_b 6.0\n",
-                  {{"1.cif", "data_      1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}}, rows);
+                  {{"1.cif", "data_1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}}, rows);
 }
 
 const std::string mask_loop = "loop_\n_smtbx_masks_void_nr\n_smtbx_masks_void_volume\n1 120.5\n2 98.0\n";
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         embedded_reflections(),
         listed("a_loop_headed_by_a_removed_name_goes_whole", {"--remove=_smtbx_masks"},
                "data_x\n_cell_length_a 5.0\n" + mask_loop + "_cell_length_b 6.0\n",
-               {{"1.cif", "data_      1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}},
+               {{"1.cif", "data_1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}},
                row("1.cif", 3, "loop of a removed item", "loop_") +
                    row("1.cif", 4, "loop of a removed item", "_smtbx_masks_void_nr") +
                    row("1.cif", 5, "loop of a removed item", "_smtbx_masks_void_volume") +
@@ -71,26 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
         // A column is never taken out: the rows would pair names with wrong values.
         listed("a_removed_name_among_later_headers_leaves_the_loop_whole", {"--remove=_smtbx_masks_void_volume"},
                "data_x\n_cell_length_a 5.0\n" + mask_loop,
-               {{"1.cif", "data_      1\n_cell_length_a 5.0\n" + mask_loop}}, ""),
+               {{"1.cif", "data_1\n_cell_length_a 5.0\n" + mask_loop}}, ""),
         // The block's first line still tells that it is a structure: it gets the header before it.
         listed("the_first_kept_line_of_a_block_is_removed_with_its_field", {"--remove=_chemical_name_common"},
                "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n"
                "data_b\n_chemical_name_common\n;\nsalt\n;\n_chemical_formula_sum D\n",
-               {{"1.cif", "data_      1\n_journal_name_full 'J'\n_chemical_formula_sum C\n"},
-                {"2.cif", "data_      2\n_journal_name_full 'J'\n_chemical_formula_sum D\n"}},
+               {{"1.cif", "data_1\n_journal_name_full 'J'\n_chemical_formula_sum C\n"},
+                {"2.cif", "data_2\n_journal_name_full 'J'\n_chemical_formula_sum D\n"}},
                row("2.cif", 5, "removed item", "_chemical_name_common") +
                    row("2.cif", 6, "value of a removed item", ";") + row("2.cif", 7, "value of a removed item", "salt") +
                    row("2.cif", 8, "value of a removed item", ";")),
         listed("a_kept_doi_keeps_its_value_on_the_next_line", {"--keep=_journal_paper_doi"},
                "data_x\n_journal_name_full 'J'\n_journal_paper_doi\n  10.1107/S0108270112345678\n"
                "_journal_paper_code xy1234\n_chemical_formula_sum C\n",
-               {{"1.cif", "data_      1\n_journal_name_full 'J'\n_journal_paper_doi\n  10.1107/S0108270112345678\n"
+               {{"1.cif", "data_1\n_journal_name_full 'J'\n_journal_paper_doi\n  10.1107/S0108270112345678\n"
                           "_chemical_formula_sum C\n"}},
                row("1.cif", 5, "removed item", "_journal_paper_code xy1234")),
         listed("a_kept_doi_keeps_a_value_holding_a_stock_phrase", {"--keep=_journal_paper_doi"},
                "data_x\n_journal_name_full 'J'\n_journal_paper_doi\n'10.1000/International-2024'\n"
                "'International'\n_chemical_formula_sum C\n",
-               {{"1.cif", "data_      1\n_journal_name_full 'J'\n_journal_paper_doi\n'10.1000/International-2024'\n"
+               {{"1.cif", "data_1\n_journal_name_full 'J'\n_journal_paper_doi\n'10.1000/International-2024'\n"
                           "_chemical_formula_sum C\n"}},
                row("1.cif", 5, "stock phrase", "'International'")),
         // Written after the header and the inserted lines; the next line decides the block's start.
@@ -99,16 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n"
                "data_b\n_database_code_depnum_ccdc_archive 'CCDC 123456'\n_audit_creation_method x\n"
                "_chemical_formula_sum D\n",
-               {{"1.cif", "data_      1\n_inserted" + std::string(71, ' ') +
+               {{"1.cif", "data_1\n_inserted"
                               "\n_journal_name_full 'J'\n_chemical_formula_sum C\n"},
-                {"2.cif", "data_      2\n_inserted" + std::string(71, ' ') +
+                {"2.cif", "data_2\n_inserted"
                               "\n_database_code_depnum_ccdc_archive 'CCDC 123456'\n_journal_name_full 'J'\n"
                               "_chemical_formula_sum D\n"}},
                row("2.cif", 6, "block start", "_audit_creation_method x")),
         listed("a_kept_text_field_item_keeps_its_field_untouched", {"--keep=_publ_section_comment"},
                "data_x\n_cell_length_a 5.0\n_publ_section_comment\n;\nSolved with SHELXS.\n# not a comment\n;\n"
                "_publ_section_abstract\n;\nAbstract.\n;\n",
-               {{"1.cif", "data_      1\n_cell_length_a 5.0\n_publ_section_comment\n;\nSolved with SHELXS.\n"
+               {{"1.cif", "data_1\n_cell_length_a 5.0\n_publ_section_comment\n;\nSolved with SHELXS.\n"
                           "# not a comment\n;\n"}},
                row("1.cif", 8, "text field", "_publ_section_abstract") + row("1.cif", 9, "text field", ";") +
                    row("1.cif", 10, "text field", "Abstract.") + row("1.cif", 11, "text field", ";")),
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--remove=_cell_length_b"},
                "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_refine_special_details\n;\nRiding H.\n;\n"
                "_refine_ls_R_factor_gt 0.03\n_refine_ls_wR_factor_ref 0.08\n",
-               {{"1.cif", "data_      1\n_cell_length_a 5.0\n_refine_special_details\n;\nRiding H.\n;\n"
+               {{"1.cif", "data_1\n_cell_length_a 5.0\n_refine_special_details\n;\nRiding H.\n;\n"
                           "_refine_ls_wR_factor_ref 0.08\n"}},
                row("1.cif", 3, "removed item", "_cell_length_b 6.0") +
                    row("1.cif", 8, "removed item", "_refine_ls_R_factor_gt 0.03")),
@@ -127,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                "data_x\n_cell_length_a 5.0\nloop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\n"
                "loop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
                "loop_\n_geom_angle_atom_site_label_1\n_geom_angle\nC1 109.5\n",
-               {{"1.cif", "data_      1\n_cell_length_a 5.0\nloop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\n"
+               {{"1.cif", "data_1\n_cell_length_a 5.0\nloop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\n"
                           "loop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
                           "loop_\n_geom_angle_atom_site_label_1\n_geom_angle\nC1 109.5\n"}},
                ""),
         // Tab, CR and backslash escaped; a line before the first block has no file, nor a block that got none.
         listed("rows_are_escaped_and_name_no_file_where_none_was_made", {},
                "# a\tb\\c\rd\r\nnote\ndata_x\n_chemical_formula_sum C\ndata_y\n_audit_creation_date 2024\n",
-               {{"1.cif", "data_      1\n_chemical_formula_sum C\n"}},
+               {{"1.cif", "data_1\n_chemical_formula_sum C\n"}},
                row("", 1, "comment", "# a\\tb\\\\c\\rd") + row("", 2, "before the first block", "note") +
                    row("", 5, "block start", "data_y") + row("", 6, "block start", "_audit_creation_date 2024")),
         usage_error("a_removed_name_must_begin_with_an_underscore", "--remove=cell",

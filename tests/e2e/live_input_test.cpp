@@ -196,7 +196,7 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
     for (int i = 1; i <= 5000; ++i) {
         const std::string n = std::to_string(i);
         input += "data_b" + n + "\n_chemical_formula_sum C\n";
-        expected[n + ".cif"] = "data_" + std::string(7 - n.size(), ' ') + n + "\n_chemical_formula_sum C\n";
+        expected[n + ".cif"] = "data_" + n + "\n_chemical_formula_sum C\n";
     }
     write_folder(folder, {{"multi.cif", input}});
     int list[2];

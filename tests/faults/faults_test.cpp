@@ -555,6 +555,9 @@ RunCase streams(const char* name, std::vector<std::string> arguments, RunOptions
                 RunOptions::Stream err, RunCase c)
 {
     c.name = name;
+    // The dialogue's forms, which the files below are written in.
+    if (!arguments.empty())
+        arguments.insert(arguments.begin(), "--classic");
     c.options.arguments = std::move(arguments);
     c.options.out = out;
     c.options.err = err;
@@ -614,7 +617,7 @@ TEST(Limits, NoRoomForTheWriterThread)
     for (std::size_t i = 0; i < b.files.size(); ++i)
         c.created[file_name(i)] = b.files[i];
     c.options.address_space_limit = 8'000'000;
-    c.options.arguments = {"multi.cif"};
+    c.options.arguments = {"--classic", "multi.cif"};
     c.answers = "";
     c.out = "";
     expect_run(c);
@@ -638,7 +641,7 @@ protected:
     {
         RunCase c{.name = name, .before = {{"multi.cif", input}}, .answers = "", .status = 1,
                   .err = "cifsplit: out of memory\n", .out = ""};
-        c.options.arguments = {"multi.cif"};
+        c.options.arguments = {"--classic", "multi.cif"};
         c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_FAIL_ALLOCATIONS,
                                  "CIFSPLIT_FAIL_ALLOCATIONS=" + which};
         return c;

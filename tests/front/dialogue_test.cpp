@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "front/number.h"
 #include "io/errors.h"
 
 namespace cifsplit {
@@ -41,8 +42,8 @@ TEST(Dialogue, AnythingElseIsNoNumber)
         try {
             parse_number(c.answer);
             ADD_FAILURE() << "accepted \"" << c.answer << '"';
-        } catch (const RunError& error) {
-            EXPECT_EQ(error.what(), "the answer '" + std::string(c.answer) + "' " + c.says);
+        } catch (const NumberError& error) {
+            EXPECT_EQ(error.what(), "'" + std::string(c.answer) + "' " + c.says);
         }
     }
 }
@@ -78,9 +79,9 @@ TEST(Dialogue, AsksForEveryInsertedLine)
     EXPECT_EQ(answers->input_file_name, "multi.cif");
     EXPECT_EQ(answers->settings.first_number, -2);
     ASSERT_EQ(answers->settings.insert_lines.size(), 3u);
-    EXPECT_EQ(answers->settings.insert_lines[0].all_columns(), "first" + std::string(75, ' '));
-    EXPECT_EQ(answers->settings.insert_lines[1].all_columns(), std::string(80, ' '));
-    EXPECT_EQ(answers->settings.insert_lines[2].all_columns(), std::string(80, 'z'));
+    EXPECT_EQ(answers->settings.insert_lines[0], "first" + std::string(75, ' '));
+    EXPECT_EQ(answers->settings.insert_lines[1], std::string(80, ' '));
+    EXPECT_EQ(answers->settings.insert_lines[2], std::string(80, 'z'));
     EXPECT_EQ(console.output(),
               " Enter name of multiple CIF (no extension) :"
               " Enter number of first output cif files) :"

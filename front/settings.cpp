@@ -1,0 +1,116 @@
+#include "front/settings.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "front/number.h"
+#include "io/errors.h"
+
+namespace cifsplit {
+
+namespace {
+
+constexpr std::size_t largest_insert_file = std::size_t{1} << 20;
+
+// The lines of a file, without their line ends.
+std::vector<std::string> lines_of_file(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw io_error("open", path, errno);
+    std::string bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            throw io_error("read", path, error);
+        }
+        // Its lines go into every file: a larger one is no list of lines.
+        if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
+            ::close(fd);
+            throw RunError("the insert file '" + path + "' is larger than 1 MiB");
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    std::vector<std::string> lines;
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return lines;
+}
+
+}  // namespace
+
+RunSettings::RunSettings(const CommandLine& command)
+{
+    if (command.first_number) {
+        try {
+            split_.first_number = parse_number(*command.first_number);
+        } catch (const NumberError& error) {
+            throw UsageError("-n: " + std::string(error.what()));
+        }
+    }
+    // By default the forms CIF readers take; --classic the dialogue's.
+    if (command.classic)
+        split_.header_line = command.plain_header ? HeaderLine::plain : HeaderLine::fixed;
+    else
+        split_.header_line = HeaderLine::full;
+
+    if (command.directory) {
+        // O_PATH: a folder that can be written and searched will do, read or not.
+        split_.directory = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (split_.directory < 0) {
+            // Only a folder that is not there, or is no folder, is the user's mistake.
+            const int reason = errno;
+            const RunError error = io_error("use the folder", *command.directory, reason);
+            if (reason != ENOENT && reason != ENOTDIR)
+                throw error;
+            throw UsageError(error.what());
+        }
+        split_.shown_directory = *command.directory;
+        if (!split_.shown_directory.ends_with('/'))
+            split_.shown_directory += '/';
+    }
+    split_.verbose = command.verbose;
+    split_.check = command.check;
+    split_.choices = command.choices;
+
+    split_.insert_lines = command.insert_lines;
+    try {
+        if (command.insert_file)
+            for (std::string& line : lines_of_file(*command.insert_file))
+                split_.insert_lines.push_back(std::move(line));
+    } catch (...) {
+        // No destructor runs for a constructor that throws: the folder is closed here.
+        if (split_.directory >= 0)
+            ::close(split_.directory);
+        throw;
+    }
+    if (command.classic)
+        for (std::string& line : split_.insert_lines)
+            line = Line(line).all_columns();  // cut or padded to 80 columns
+}
+
+RunSettings::~RunSettings()
+{
+    if (split_.directory >= 0)
+        ::close(split_.directory);
+}
+
+}  // namespace cifsplit

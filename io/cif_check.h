@@ -1,0 +1,31 @@
+#pragma once
+// Each finished file read back by a CIF reader, as a CIF reader would take it.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+
+#include "io/file_check.h"
+
+namespace cifsplit {
+
+class CifCheck final : public FileCheck {
+public:
+    // `fixed_header`: each file begins with "data_" and its number in 7
+    // columns, a form of the program's own, which is read as "data_N".
+    CifCheck(std::FILE* errors, bool fixed_header) : errors_(errors), fixed_header_(fixed_header) {}
+
+    // Reads the bytes behind `fd`, not the file found again by its name,
+    // which may have been replaced meanwhile. A file the reader refuses, or
+    // that cannot be read back, is reported on `errors`.
+    void check(int fd, std::string_view shown_name) noexcept override;
+
+    std::size_t refused() const { return refused_.load(std::memory_order_relaxed); }
+
+private:
+    std::FILE* errors_;
+    bool fixed_header_;
+    std::atomic<std::size_t> refused_{0};
+};
+
+}  // namespace cifsplit

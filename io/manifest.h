@@ -1,0 +1,39 @@
+#pragma once
+// The manifest (--manifest): a tab-separated table with a header row and one
+// row per input block that went into a finished file, in the order of the
+// files:
+//   file  input  line  block
+// `file` as reports name it (with the folder of -C), `input` as named (- for
+// standard input), `line` the number of the block's "data_" line, `block`
+// the text after "data_". Tab, CR, LF and backslash are written \t \r \n \\.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cifsplit {
+
+class Manifest {
+public:
+    // Creates `path` new, from the working folder; "-" writes to standard
+    // output. Throws RunError.
+    explicit Manifest(const std::string& path);
+    Manifest(const Manifest&) = delete;
+    Manifest& operator=(const Manifest&) = delete;
+    ~Manifest();
+
+    // A block of a file that is closed, whole.
+    void row(std::string_view file, std::string_view input, std::uint64_t line, std::string_view data_name);
+    // Writes out the rows so far. Throws RunError, or Interrupted.
+    void flush();
+    // Writes out the rows and closes the file. Throws RunError.
+    void close();
+
+private:
+    std::string shown_;  // the file's name in reports
+    int fd_ = -1;
+    bool owns_fd_ = false;
+    std::string buffer_;  // rows not written yet
+};
+
+}  // namespace cifsplit

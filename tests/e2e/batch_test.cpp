@@ -1,0 +1,198 @@
+// Several inputs in one run, and --check: each finished file read back by a CIF reader.
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "e2e/harness.h"
+
+namespace cifsplit::testing {
+namespace {
+
+const std::string formula_c = "_chemical_formula_sum 'C'\n";
+const std::string formula_d = "_chemical_formula_sum 'D'\n";
+const std::string two_blocks = "data_x\n" + formula_c + "data_y\n" + formula_d;
+const std::string one_block = "data_z\n" + formula_d;
+// Cut short inside a text field: the end-of-file error.
+const std::string cut_in_a_field = "data_w\n" + formula_c + "_publ_section_comment\n;\nno end\n";
+
+RunCase batch(const char* name, std::vector<std::string> arguments, Folder before, Folder created, int status = 0,
+              std::string err = "")
+{
+    RunCase c{.name = name, .before = std::move(before), .answers = "", .created = std::move(created),
+              .status = status, .err = std::move(err), .out = ""};
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralInputs, Runs,
+    ::testing::Values(
+        batch("numbered_on_from_input_to_input", {"-n", "5", "a.cif", "b.cif", "a.cif"},
+              {{"a.cif", two_blocks}, {"b.cif", one_block}},
+              {{"5.cif", "data_5\n" + formula_c}, {"6.cif", "data_6\n" + formula_d},
+               {"7.cif", "data_7\n" + formula_d}, {"8.cif", "data_8\n" + formula_c},
+               {"9.cif", "data_9\n" + formula_d}}),
+        // A header-only block at the end of an input has a file of its own; the
+        // next input's first block, chemical from its start, gets no header.
+        batch("no_header_passes_to_the_next_input", {"a.cif", "b.cif"},
+              {{"a.cif", "data_x\n" + formula_c + "data_pub\n_journal_name_full 'J'\n_publ_author_name 'A'\n"},
+               {"b.cif", one_block}},
+              {{"1.cif", "data_1\n" + formula_c},
+               {"2.cif", "data_2\n_journal_name_full 'J'\n_publ_author_name 'A'\n"},
+               {"3.cif", "data_3\n" + formula_d}}),
+        [] {
+            RunCase c = batch("standard_input_among_files", {"a.cif", "-", "b.cif"},
+                              {{"a.cif", one_block}, {"b.cif", one_block}},
+                              {{"1.cif", "data_1\n" + formula_d}, {"2.cif", "data_2\n" + formula_c},
+                               {"3.cif", "data_3\n" + formula_d}});
+            c.answers = "data_s\n" + formula_c;
+            return c;
+        }(),
+        // Every input is checked before anything is written.
+        batch("an_input_that_cannot_be_opened", {"a.cif", "nope.cif", "b.cif"},
+              {{"a.cif", two_blocks}, {"b.cif", one_block}}, {}, 1,
+              "cifsplit: cannot open 'nope.cif': No such file or directory\n"),
+        batch("a_folder_among_the_inputs", {"a.cif", "in"}, {{"a.cif", two_blocks}, {"in/", ""}}, {}, 1,
+              "cifsplit: cannot read 'in': Is a directory\n"),
+        // The files before the error are whole, what was written of the one it
+        // cut short stays, and the inputs after it are not read.
+        batch("an_error_in_the_second_input", {"a.cif", "b.cif", "a.cif"},
+              {{"a.cif", two_blocks}, {"b.cif", cut_in_a_field}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
+               {"3.cif", "data_3\n" + formula_c}},
+              1, "cifsplit: unexpected end of file in 'b.cif'; 3.cif is incomplete\n"),
+        batch("no_block_in_the_second_input", {"a.cif", "notes.txt", "a.cif"},
+              {{"a.cif", two_blocks}, {"notes.txt", "no blocks here\n"}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d}}, 1,
+              "cifsplit: no data block to split in 'notes.txt'\n"),
+        [] {
+            RunCase c = batch("verbose_names_each_input", {"-v", "-C", "out", "a.cif", "-"},
+                              {{"a.cif", two_blocks}, {"out/notes.txt", ""}},
+                              {{"out/1.cif", "data_1\n" + formula_c}, {"out/2.cif", "data_2\n" + formula_d},
+                               {"out/3.cif", "data_3\n_journal_name_full 'J'\n" + formula_d}},
+                              0,
+                              "out/1.cif: a.cif line 1 data_x\nout/2.cif: a.cif line 3 data_y\n"
+                              "out/3.cif: - line 1 data_pub, line 3 data_q\n");
+            c.answers = "data_pub\n_journal_name_full 'J'\ndata_q\n" + formula_d;
+            return c;
+        }()),
+    case_name);
+
+// A FIFO is only looked at before the run: opening it would wait for a
+// writer, and the missing input after it must be reported first.
+TEST(SeveralInputs, AFifoIsNotOpenedByTheCheck)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cifsplit-fifo-check";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    // Outside the folder of the run, which the harness reads afterwards.
+    RunOptions options;
+    options.arguments = {(folder / "pipe").string(), "nope.cif"};
+    const RunResult run = run_cifsplit({}, "", options);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cifsplit: cannot open 'nope.cif': No such file or directory\n");
+    EXPECT_EQ(run.files.size(), 0u);
+}
+
+// Each file is read back; one the reader refuses is reported and the run goes on.
+const std::string duplicate_tag = "data_x\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, Runs,
+    ::testing::Values(
+        batch("files_the_reader_takes", {"--check", "a.cif"}, {{"a.cif", two_blocks}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d}}),
+        batch("files_the_reader_takes_in_the_classic_form", {"--check", "--classic", "-i", "_journal_coden_ASTM X", "a.cif"},
+              {{"a.cif", "data_x\n" + formula_c}},
+              {{"1.cif", "data_      1\n_journal_coden_ASTM X" + std::string(59, ' ') + "\n" + formula_c}}),
+        batch("a_refused_file_is_reported_and_the_run_goes_on", {"--check", "-C", "out", "a.cif", "b.cif"},
+              {{"a.cif", duplicate_tag}, {"b.cif", one_block}, {"out/notes.txt", ""}},
+              {{"out/1.cif", "data_1\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n"},
+               {"out/2.cif", "data_2\n" + formula_d}},
+              3, "cifsplit: out/1.cif is not valid CIF: out/1.cif:4 in data_1: duplicate tag _cell_length_a\n"),
+        // The reader is told the header's line as "data_N", with its columns.
+        batch("refused_in_the_classic_form", {"--check", "--classic", "a.cif"},
+              {{"a.cif", "data_x\n" + formula_c + "_cell_length_a '5\n"}},
+              {{"1.cif", "data_      1\n" + formula_c + "_cell_length_a '5\n"}}, 3,
+              "cifsplit: 1.cif is not valid CIF: 1.cif:3:18: unterminated 'string'\n"),
+        // An error of the run's own comes first: the status is 1.
+        batch("an_error_after_a_refused_file", {"--check", "a.cif", "b.cif"},
+              {{"a.cif", duplicate_tag}, {"b.cif", cut_in_a_field}},
+              {{"1.cif", "data_1\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n"},
+               {"2.cif", "data_2\n" + formula_c}},
+              1,
+              "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
+              "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n")),
+    case_name);
+
+// The manifest: a row for each input block of each finished file, as the
+// files are closed, so that after an error it lists exactly the whole files.
+const std::string manifest_head = "file\tinput\tline\tblock\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Manifest, Runs,
+    ::testing::Values(
+        // A merged block has its own row; the path is the working folder's, not -C's.
+        batch("rows_for_every_block_of_every_input", {"--manifest=m.tsv", "-C", "out", "-n", "7", "a.cif", "b.cif"},
+              {{"a.cif", "data_pub\n_journal_name_full 'J'\n" + two_blocks}, {"b.cif", one_block}, {"out/notes.txt", ""}},
+              {{"out/7.cif", "data_7\n_journal_name_full 'J'\n" + formula_c},
+               {"out/8.cif", "data_8\n_journal_name_full 'J'\n" + formula_d},
+               {"out/9.cif", "data_9\n" + formula_d},
+               {"m.tsv", manifest_head + "out/7.cif\ta.cif\t1\tpub\nout/7.cif\ta.cif\t3\tx\n"
+                                         "out/8.cif\ta.cif\t5\ty\nout/9.cif\tb.cif\t1\tz\n"}}),
+        // The name whole, past column 80; a backslash in a field is escaped.
+        [] {
+            const std::string name = "data_" + std::string(90, 'n') + "\\x";
+            RunCase c = batch("a_long_name_and_standard_input", {"--manifest=-", "-"}, {},
+                              {{"1.cif", "data_1\n" + formula_c}});
+            c.answers = name + "\n" + formula_c;
+            c.out = manifest_head + "1.cif\t-\t1\t" + std::string(90, 'n') + "\\\\x\n";
+            return c;
+        }(),
+        batch("only_whole_files_after_an_error", {"--manifest=m.tsv", "a.cif", "b.cif"},
+              {{"a.cif", two_blocks}, {"b.cif", cut_in_a_field}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
+               {"3.cif", "data_3\n" + formula_c},
+               {"m.tsv", manifest_head + "1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n"}},
+              1, "cifsplit: unexpected end of file in 'b.cif'; 3.cif is incomplete\n"),
+        // Made new, as the files are, before anything is written.
+        batch("a_manifest_that_exists", {"--manifest=m.tsv", "a.cif"}, {{"a.cif", two_blocks}, {"m.tsv", "mine\n"}},
+              {}, 1, "cifsplit: cannot create 'm.tsv': File exists\n"),
+        batch("two_tables_on_standard_output", {"--manifest=-", "--removed=-", "a.cif"}, {{"a.cif", two_blocks}}, {},
+              2,
+              "cifsplit: '--manifest=-' and '--removed=-' both write to standard output\n"
+              "Try 'cifsplit --help'.\n")),
+    case_name);
+
+// After an interrupt the manifest lists the files kept, and not the one removed.
+TEST(Manifest, ListsTheWholeFilesAfterAnInterrupt)
+{
+    std::string input;
+    for (int i = 0; i < 200'000; ++i)
+        input += "data_b" + std::to_string(i) + "\n" + formula_c;
+    RunOptions options;
+    options.arguments = {"--manifest=m.tsv", "a.cif"};
+    options.signal = SIGINT;
+    options.signal_once_created = "1000.cif";
+    const RunResult run = run_cifsplit({{"a.cif", input}}, "", options);
+    ASSERT_EQ(run.status, 128 + SIGINT) << run.err;
+    const std::string& rows = run.files.at("m.tsv");
+    ASSERT_TRUE(rows.starts_with(manifest_head));
+    std::size_t listed = 0;
+    for (std::size_t at = manifest_head.size(); at < rows.size(); at = rows.find('\n', at) + 1) {
+        ++listed;
+        const std::string file = std::to_string(listed) + ".cif";
+        ASSERT_EQ(rows.substr(at, rows.find('\n', at) - at),
+                  file + "\ta.cif\t" + std::to_string(2 * listed - 1) + "\tb" + std::to_string(listed - 1));
+        EXPECT_EQ(run.files.at(file), "data_" + std::to_string(listed) + "\n" + formula_c) << file;
+    }
+    // Every file kept is listed: the one the interrupt cut short was removed.
+    EXPECT_EQ(run.files.size(), listed + 2);
+}
+
+}  // namespace
+}  // namespace cifsplit::testing
