@@ -17,9 +17,16 @@ namespace {
 
 // Indented data names, loop and block keywords are read as if they stood in
 // column 1: CIF gives leading blanks no meaning, and refinement programs indent.
-bool moves_to_column_one(std::string_view rest)
+// Inline, with the core's own comparison: string_view::starts_with may be
+// left out of line, a call for every indented line.
+[[gnu::always_inline]] inline bool moves_to_column_one(std::string_view rest)
 {
-    return rest.starts_with('_') || rest.starts_with(loop_keyword) || rest.starts_with(block_keyword);
+    static_assert(loop_keyword.size() == block_keyword.size());
+    if (rest.empty())
+        return false;
+    return rest[0] == data_name_mark ||
+           (rest.size() >= loop_keyword.size() &&
+            (stands_at(rest.data(), loop_keyword) || stands_at(rest.data(), block_keyword)));
 }
 
 // Where the first blank or tab stands in the 80 columns (80 if none), eight

@@ -158,7 +158,8 @@ private:
     // The first look from `first` on, at most three before one that meets a
     // pair near an entry's start; past the window when none does, as on most
     // lines. Four looks a branch.
-    std::size_t first_near_start(const char* columns, std::size_t first, std::size_t last_col) const
+    [[gnu::always_inline]] std::size_t first_near_start(const char* columns, std::size_t first,
+                                                        std::size_t last_col) const
     {
         if (last_col < 2)
             return line_width;
