@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/table_file.h"
+
 namespace cifsplit {
 
 class Manifest {
@@ -18,22 +20,16 @@ public:
     // Creates `path` new, from the working folder; "-" writes to standard
     // output. Throws RunError.
     explicit Manifest(const std::string& path);
-    Manifest(const Manifest&) = delete;
-    Manifest& operator=(const Manifest&) = delete;
-    ~Manifest();
 
     // A block of a file that is closed, whole.
     void row(std::string_view file, std::string_view input, std::uint64_t line, std::string_view data_name);
     // Writes out the rows so far. Throws RunError, or Interrupted.
-    void flush();
+    void flush() { table_.flush(); }
     // Writes out the rows and closes the file. Throws RunError.
-    void close();
+    void close() { table_.close(); }
 
 private:
-    std::string shown_;  // the file's name in reports
-    int fd_ = -1;
-    bool owns_fd_ = false;
-    std::string buffer_;  // rows not written yet
+    TableFile table_;
 };
 
 }  // namespace cifsplit

@@ -1,11 +1,7 @@
 #include "io/removed_log.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "io/errors.h"
-#include "io/tsv.h"
+#include "io/table_file.h"
 
 namespace cifsplit {
 
@@ -18,26 +14,9 @@ constexpr std::size_t waiting_limit = std::size_t{64} << 20;
 
 }  // namespace
 
-RemovedLog::RemovedLog(const std::string& path)
+RemovedLog::RemovedLog(const std::string& path) : table_(path, header_row)
 {
-    if (path == "-") {
-        fd_ = STDOUT_FILENO;
-        shown_ = "standard output";
-    } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw io_error("create", path, errno);
-        owns_fd_ = true;
-        shown_ = path;
-    }
-    buffer_.reserve(2 * write_size);
-    buffer_ += header_row;
-}
-
-RemovedLog::~RemovedLog()
-{
-    if (owns_fd_ && fd_ >= 0)
-        ::close(fd_);
+    table_.rows.reserve(2 * write_size);
 }
 
 void RemovedLog::begin_input(LineReader& input, std::string_view shown_folder)
@@ -62,25 +41,12 @@ void RemovedLog::end_input()
 
 void RemovedLog::flush()
 {
-    if (failed_)
-        return;
-    try {
-        write_all(fd_, buffer_, shown_);
-    } catch (const RunError&) {
-        failed_ = true;
-        throw;
-    }
-    buffer_.clear();
+    table_.flush();
 }
 
 void RemovedLog::close()
 {
-    flush();
-    if (owns_fd_) {
-        owns_fd_ = false;
-        if (::close(fd_) != 0)
-            throw io_error("close", shown_, errno);
-    }
+    table_.close();
 }
 
 void RemovedLog::append_rest(std::string& to, std::uint64_t line_number, Reason reason, std::string_view text)
@@ -104,10 +70,10 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
                            input_->name() + "' pass 64 MiB: too many to hold for the list of removed lines");
         return;
     }
-    append_tsv_field(buffer_, file_);
-    buffer_ += '\t';
-    append_rest(buffer_, line_number, reason, text);
-    if (buffer_.size() >= write_size)
+    append_tsv_field(table_.rows, file_);
+    table_.rows += '\t';
+    append_rest(table_.rows, line_number, reason, text);
+    if (table_.rows.size() >= write_size)
         flush();
 }
 
@@ -155,11 +121,11 @@ void RemovedLog::release_waiting(std::string_view file)
     std::string_view rows = waiting_rows_;
     while (!rows.empty()) {
         const std::size_t end = rows.find('\n') + 1;  // escaped fields hold no LF
-        append_tsv_field(buffer_, file);
-        buffer_ += '\t';
-        buffer_ += rows.substr(0, end);
+        append_tsv_field(table_.rows, file);
+        table_.rows += '\t';
+        table_.rows += rows.substr(0, end);
         rows.remove_prefix(end);
-        if (buffer_.size() >= write_size)
+        if (table_.rows.size() >= write_size)
             flush();
     }
     waiting_rows_.clear();

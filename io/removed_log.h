@@ -13,6 +13,7 @@
 
 #include "core/line_fates.h"
 #include "io/line_reader.h"
+#include "io/table_file.h"
 
 namespace cifsplit {
 
@@ -23,9 +24,6 @@ public:
     explicit RemovedLog(const std::string& path);
     RemovedLog(const RemovedLog&) = delete;
     RemovedLog& operator=(const RemovedLog&) = delete;
-    // Closes the file; what is not written by then is lost unreported, since
-    // the run has an error of its own.
-    ~RemovedLog() override;
 
     // Listens to `input` until end_input(); file names get `shown_folder`
     // ("" or "DIR/") before them.
@@ -53,11 +51,7 @@ private:
     void add_row(std::uint64_t line_number, Reason reason, std::string_view text);
     void release_waiting(std::string_view file);
 
-    std::string shown_;  // the file's name in reports
-    int fd_ = -1;
-    bool owns_fd_ = false;
-    bool failed_ = false;
-    std::string buffer_;  // rows not written yet
+    TableFile table_;
 
     LineReader* input_ = nullptr;
     std::string input_field_;  // the input's name, escaped
