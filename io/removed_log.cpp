@@ -19,12 +19,12 @@ RemovedLog::RemovedLog(const std::string& path) : table_(path, header_row)
     table_.rows.reserve(2 * write_size);
 }
 
-void RemovedLog::begin_input(LineReader& input, std::string_view shown_folder)
+void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, std::string_view shown_folder)
 {
     input_ = &input;
     input.keep_lines_as_read();
     input_field_.clear();
-    append_tsv_field(input_field_, input.name());
+    append_tsv_field(input_field_, shown_input);
     folder_ = shown_folder;
     file_.clear();
     waiting_ = false;

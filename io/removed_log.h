@@ -25,9 +25,9 @@ public:
     RemovedLog(const RemovedLog&) = delete;
     RemovedLog& operator=(const RemovedLog&) = delete;
 
-    // Listens to `input` until end_input(); file names get `shown_folder`
-    // ("" or "DIR/") before them.
-    void begin_input(LineReader& input, std::string_view shown_folder);
+    // Listens to `input`, named `shown_input` in the rows, until end_input();
+    // file names get `shown_folder` ("" or "DIR/") before them.
+    void begin_input(LineReader& input, std::string_view shown_input, std::string_view shown_folder);
     // Lists what still waits for a block's file as going nowhere, writes
     // everything out and stops listening. Throws RunError.
     void end_input();

@@ -243,7 +243,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             try {
                 while ((input = inputs.next())) {
                     if (listing) {
-                        listing->begin_input(*input, settings.shown_directory);
+                        listing->begin_input(*input, inputs.shown(), settings.shown_directory);
                         input->tell(listing);
                     }
                     // Every finished block goes to the writer before the input can keep us waiting.

@@ -159,6 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                {"3.cif", "data_3\n" + formula_c},
                {"m.tsv", manifest_head + "1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n"}},
               1, "cifsplit: unexpected end of file in 'b.cif'; 3.cif is incomplete\n"),
+        // The record of removed lines names standard input as the manifest does.
+        [] {
+            RunCase c = batch("removed_lines_of_standard_input", {"--removed=r.tsv", "a.cif", "-"},
+                              {{"a.cif", one_block}},
+                              {{"1.cif", "data_1\n" + formula_d}, {"2.cif", "data_2\n" + formula_c},
+                               {"r.tsv", "file\tinput\tline\treason\ttext\n"
+                                         "2.cif\t-\t2\tblock start\t_audit_creation_method x\n"}});
+            c.answers = "data_s\n_audit_creation_method x\n" + formula_c;
+            return c;
+        }(),
         // Made new, as the files are, before anything is written.
         batch("a_manifest_that_exists", {"--manifest=m.tsv", "a.cif"}, {{"a.cif", two_blocks}, {"m.tsv", "mine\n"}},
               {}, 1, "cifsplit: cannot create 'm.tsv': File exists\n"),
