@@ -150,7 +150,9 @@ constexpr SearchedTexts searched = [] {
         }
     return all;
 }();
-constexpr TextSearch<searched.texts> text_search;
+// A whole object, not a member of one: a template argument must be, for some compilers.
+constexpr auto searched_texts = searched.texts;
+constexpr TextSearch<searched_texts> text_search;
 
 // The steps a line meets are told once, before the first of them, so a step
 // that rewrites the line and passes it on must not make a searched text

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/line.h"
 
@@ -63,14 +64,23 @@ constexpr PrefixIndex index_prefixes(const std::array<Entry, N>& table)
     PrefixIndex index;
     index.pairs = index_pairs(table);
     // The column where the fewest pairs of entries that begin alike agree.
+    // The pairs are found once: a compiler's budget for constant evaluation
+    // does not take every pair at every column.
+    std::array<std::pair<std::string_view, std::string_view>, N * N> begin_alike{};
+    std::size_t pair_count = 0;
+    for (const auto& a : table)
+        for (const auto& b : table) {
+            const std::string_view x = text_of(a), y = text_of(b);
+            if (x[0] == y[0] && x[1] == y[1])
+                begin_alike[pair_count++] = {x, y};
+        }
     std::size_t fewest = N * N + 1;
     for (std::size_t k = 2; k < line_width / 2; ++k) {
         std::size_t alike = 0;
-        for (const auto& a : table)
-            for (const auto& b : table) {
-                const std::string_view x = text_of(a), y = text_of(b);
-                alike += x[0] == y[0] && x[1] == y[1] && (k >= x.size() || k >= y.size() || x[k] == y[k]);
-            }
+        for (std::size_t p = 0; p < pair_count; ++p) {
+            const auto& [x, y] = begin_alike[p];
+            alike += k >= x.size() || k >= y.size() || x[k] == y[k];
+        }
         if (alike < fewest) {
             fewest = alike;
             index.third_offset = k;
