@@ -33,7 +33,8 @@ std::string data_name_of(const Line& line)
 {
     const std::string_view text = line.text();
     const std::size_t end = text.find_first_of(" \t");
-    if (end != std::string_view::npos || line.tail().empty())
+    // A blank within the 80 columns ends it, also one past their last non-blank.
+    if (end != std::string_view::npos || line.tail().empty() || text.size() < line_width)
         return std::string(text.substr(0, end));
     // It runs on past column 80.
     const std::string_view tail = line.tail();

@@ -73,9 +73,19 @@ int run_command_line(int argc, char** argv)
         }
         std::optional<RemovedLog> removed;
         if (command.removed_file) {
-            removed.emplace(*command.removed_file);
+            try {
+                removed.emplace(*command.removed_file);
+            } catch (const RunError&) {
+                // Nothing is left behind by a run that cannot begin.
+                if (manifest)
+                    manifest->discard();
+                throw;
+            }
             split.removed = &*removed;
         }
+        // The tables are for scripts: nothing else goes where one goes.
+        split.standard_output_taken = command.manifest_file == standard_input_name ||
+                                      command.removed_file == standard_input_name;
         const int status = split_into_files(command.inputs, split, stdout, stderr);
         if (manifest)
             manifest->close();

@@ -1,7 +1,10 @@
 #include "io/errors.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <poll.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -66,10 +69,18 @@ void show(std::FILE* stream, std::string_view text, std::string_view name)
     }
 }
 
-void write_all(int fd, std::string_view bytes, std::string_view name)
+void write_all(int fd, std::string_view& bytes, std::string_view name)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        std::size_t size = bytes.size();
+        if (const int signal = noted_interrupt()) {
+            // A pipe with room for PIPE_BUF bytes takes that many without waiting.
+            pollfd room{fd, POLLOUT, 0};
+            if (::poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0)
+                throw Interrupted(signal);
+            size = std::min<std::size_t>(size, PIPE_BUF);
+        }
+        const ssize_t written = ::write(fd, bytes.data(), size);
         if (written < 0) {
             if (errno != EINTR)
                 throw io_error("write", name, errno);

@@ -32,9 +32,11 @@ int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
 void show(std::FILE* stream, std::string_view text, std::string_view name);
 
 // `bytes` whole to the descriptor `fd`, which `name` names in a failure: a
-// RunError, or Interrupted when an interrupt stopped the write. An
-// interrupted write is tried again while no interrupt is noted.
-void write_all(int fd, std::string_view bytes, std::string_view name);
+// RunError, or Interrupted when an interrupt stopped the write; `bytes` then
+// holds what was not written. An interrupted write is tried again while no
+// interrupt is noted; once one is, only what can be written without waiting
+// is (a reader that went away must not keep the run from ending).
+void write_all(int fd, std::string_view& bytes, std::string_view name);
 
 // "cifsplit: <message>" and a line end. Nothing can report a failure of it.
 void report(std::FILE* errors, std::string_view message);

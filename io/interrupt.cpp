@@ -23,8 +23,13 @@ void watch_interrupts()
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
-    for (const int signal : watched_signals)
+    for (const int signal : watched_signals) {
+        // One ignored when the run began (nohup, a background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 int noted_interrupt() { return pending_signal; }

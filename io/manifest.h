@@ -27,6 +27,8 @@ public:
     void flush() { table_.flush(); }
     // Writes out the rows and closes the file. Throws RunError.
     void close() { table_.close(); }
+    // Removes the file, unwritten: the run stopped before it began.
+    void discard() { table_.discard(); }
 
 private:
     TableFile table_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -48,6 +49,10 @@ public:
 
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
     {
+        held_ += sizeof(Entry) + file.size() + data_name.size();
+        if (held_ > most_held)
+            throw RunError("the blocks of " + folder_ + std::string(file) +
+                           " pass 32 MiB: too many to hold for the list of blocks");
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
 
@@ -75,9 +80,13 @@ public:
         if (next_ == entries_.size()) {
             entries_.clear();
             next_ = 0;
+            held_ = 0;
         } else if (next_ > 1024) {
             entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
             next_ = 0;
+            held_ = 0;
+            for (const Entry& entry : entries_)
+                held_ += sizeof(Entry) + entry.file.size() + entry.data_name.size();
         }
     }
 
@@ -127,6 +136,10 @@ private:
     std::size_t next_ = 0;     // the first entry not written
     std::size_t written_ = 0;  // files whose line is written
     bool failed_ = false;
+    // The blocks of the files not yet closed, held in bounded memory: a file
+    // may join any number of blocks. (The vector may hold twice this.)
+    static constexpr std::size_t most_held = std::size_t{32} << 20;
+    std::size_t held_ = 0;
 };
 
 // The report of an error, naming the file it left incomplete: the writer's
@@ -145,6 +158,8 @@ void end_listing_after_error(RemovedLog* listing)
         if (listing)
             listing->end_input();
     } catch (const RunError&) {
+    } catch (const Interrupted&) {
+        // a reader that does not read: what is written stays written
     }
 }
 
@@ -219,9 +234,11 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
                                                    DiskFiles::Writer::when_input_grows, check.get());
     BlockReport blocks(errors, settings.verbose, settings.manifest, settings.shown_directory, inputs.several());
+    // Past a header overflow the file being written is closed but not whole.
+    std::size_t whole_files = SIZE_MAX;
     const auto report_closed = [&] {
         if (blocks.wanted())
-            blocks.write_closed(files->files_closed());
+            blocks.write_closed(std::min(files->files_closed(), whole_files));
     };
     RemovedLog* const listing = settings.removed;
     // The input being split. It may outlive the files: it forgets them on the way out.
@@ -273,10 +290,14 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 // The lines before it are written first; a failure to keep them is
                 // the report instead.
                 const std::string report_line = with_unfinished_file(overflow.what(), *files);
+                files->wait_for_writes();
+                whole_files = files->files_closed();
                 files->finish();
                 if (listing)
                     listing->end_input();
-                show(console, overflow_message, standard_output_report);
+                report_closed();
+                if (!settings.standard_output_taken)
+                    show(console, overflow_message, standard_output_report);
                 // Also where the console is a file, or closed.
                 report(errors, report_line);
                 status = 1;

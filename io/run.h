@@ -24,6 +24,8 @@ struct SplitSettings : ChainSettings {
     bool verbose = false;
     RemovedLog* removed = nullptr;  // lists the removed lines, when asked
     Manifest* manifest = nullptr;   // lists the blocks of each finished file, when asked
+    // A table goes to standard output: the overflow message is left off it.
+    bool standard_output_taken = false;
     // Reads each finished file back with a CIF reader; see split_into_files.
     bool check = false;
 };

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/errors.h"
+#include "io/interrupt.h"
 
 namespace cifsplit {
 
@@ -20,6 +22,7 @@ TableFile::TableFile(const std::string& path, std::string_view header_row) : row
         throw io_error("create", path, errno);
     owns_fd_ = true;
     shown_ = path;
+    path_ = path;
 }
 
 TableFile::~TableFile()
@@ -32,10 +35,15 @@ void TableFile::flush()
 {
     if (failed_)
         return;
+    std::string_view rest = rows;
     try {
-        write_all(fd_, rows, shown_);
+        write_all(fd_, rest, shown_);
     } catch (const RunError&) {
         failed_ = true;
+        throw;
+    } catch (const Interrupted&) {
+        // What went out is not written again.
+        rows.erase(0, rows.size() - rest.size());
         throw;
     }
     rows.clear();
@@ -49,6 +57,19 @@ void TableFile::close()
         if (::close(fd_) != 0)
             throw io_error("close", shown_, errno);
     }
+}
+
+void TableFile::discard()
+{
+    if (!owns_fd_)
+        return;
+    // Only the file made here: not one that has taken its name since.
+    struct stat made {}, named {};
+    if (::fstat(fd_, &made) == 0 && ::lstat(path_.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino)
+        ::unlink(path_.c_str());
+    owns_fd_ = false;
+    ::close(fd_);
 }
 
 }  // namespace cifsplit

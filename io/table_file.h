@@ -25,8 +25,11 @@ public:
     void flush();
     // Writes out the rows and closes the file. Throws RunError.
     void close();
+    // Removes the file this made, unwritten: the run stopped before it began.
+    void discard();
 
 private:
+    std::string path_;  // as made; empty for standard output
     std::string shown_;  // the file's name in reports
     int fd_ = -1;
     bool owns_fd_ = false;

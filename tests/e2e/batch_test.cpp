@@ -133,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
 // files are closed, so that after an error it lists exactly the whole files.
 const std::string manifest_head = "file\tinput\tline\tblock\n";
 
+std::string journal_lines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "_journal_line_" + std::to_string(i) + "\n";
+    return lines;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Manifest, Runs,
     ::testing::Values(
@@ -172,6 +180,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Made new, as the files are, before anything is written.
         batch("a_manifest_that_exists", {"--manifest=m.tsv", "a.cif"}, {{"a.cif", two_blocks}, {"m.tsv", "mine\n"}},
               {}, 1, "cifsplit: cannot create 'm.tsv': File exists\n"),
+        // A run that cannot begin leaves no table behind.
+        batch("a_taken_record_leaves_no_manifest", {"--manifest=m.tsv", "--removed=r.tsv", "a.cif"},
+              {{"a.cif", two_blocks}, {"r.tsv", "mine\n"}}, {}, 1, "cifsplit: cannot create 'r.tsv': File exists\n"),
+        // The file a header overflow cuts short is closed, but not listed as whole.
+        [] {
+            RunCase c = batch("not_the_file_a_header_overflow_cuts_short", {"-v", "--manifest=m.tsv", "a.cif"},
+                              {{"a.cif", "data_a\n" + formula_c + "data_h\n" + journal_lines(501) + formula_d}},
+                              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + journal_lines(501)},
+                               {"m.tsv", manifest_head + "1.cif\ta.cif\t1\ta\n"}},
+                              1,
+                              "1.cif: line 1 data_a\n"
+                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+            c.out = " ntm > 500...\n";
+            return c;
+        }(),
+        // A table on standard output is all that goes there.
+        [] {
+            RunCase c = batch("no_overflow_message_in_a_table", {"--manifest=-", "a.cif"},
+                              {{"a.cif", "data_a\n" + formula_c + "data_h\n" + journal_lines(501) + formula_d}},
+                              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + journal_lines(501)}}, 1,
+                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+            c.out = manifest_head + "1.cif\ta.cif\t1\ta\n";
+            return c;
+        }(),
+        // A name is ended by a blank, also one in the last columns before a long line's rest.
+        batch("a_name_ended_by_blanks_before_column_80", {"--manifest=m.tsv", "a.cif"},
+              {{"a.cif", "data_" + std::string(73, 'a') + "  x\n" + formula_c}},
+              {{"1.cif", "data_1\n" + formula_c}, {"m.tsv", manifest_head + "1.cif\ta.cif\t1\t" + std::string(73, 'a') + "\n"}}),
         batch("two_tables_on_standard_output", {"--manifest=-", "--removed=-", "a.cif"}, {{"a.cif", two_blocks}}, {},
               2,
               "cifsplit: '--manifest=-' and '--removed=-' both write to standard output\n"

@@ -36,7 +36,8 @@ std::string text_of(const fs::path& path)
 
 class LiveRun {
 public:
-    LiveRun()
+    // `hangup_ignored`: the program starts with SIGHUP ignored, as under nohup.
+    explicit LiveRun(bool hangup_ignored = false)
     {
         std::string pattern = (fs::temp_directory_path() / "cifsplit-live-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -59,6 +60,8 @@ public:
             dup2(err, 2);
             if (chdir(folder_.c_str()) != 0)
                 _exit(127);
+            if (hangup_ignored)
+                std::signal(SIGHUP, SIG_IGN);
             execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -103,6 +106,20 @@ public:
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+
+    // Ends the input, and returns the exit status once the program is done.
+    int finish()
+    {
+        ::close(input_);
+        input_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Signals the program without waiting for it.
+    void send(int signal) { kill(pid_, signal); }
 
     // The files beside the input, which is a pipe and not read here.
     Folder files() const
@@ -186,6 +203,79 @@ TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
 // A signal while the list of -v is written, after the input is read, into a
 // pipe that nobody reads: the write it interrupts is not retried, and the run
 // ends by the signal with every file whole.
+// A signal ignored when the run began (nohup, a background job) stays ignored.
+TEST(LiveInput, AHangupIgnoredFromTheStartStaysIgnored)
+{
+    LiveRun run(true);
+    run.feed(first_block);
+    run.feed("data_b\n");
+    ASSERT_TRUE(run.file_becomes("1.cif", first_file));
+    run.send(SIGHUP);
+    run.feed("_chemical_formula_sum D\n");
+    EXPECT_EQ(run.finish(), 0) << run.error_text();
+    EXPECT_EQ(run.files().size(), 2u);
+}
+
+// A table on standard output that nobody reads does not keep an interrupted
+// run from ending, and no row is written twice.
+TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-table-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::string input = "data_a\n_chemical_formula_sum C\n";
+    for (int i = 0; i < 200'000; ++i)
+        input += "# comment " + std::to_string(i) + "\n";
+    write_folder(folder, {{"multi.cif", input}});
+    int table[2];
+    ASSERT_EQ(pipe(table), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(table[1], 1);
+        dup2(null, 2);
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, "--removed=-", "multi.cif", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(table[1]);
+    const int capacity = fcntl(table[0], F_GETPIPE_SZ);
+    int waiting = 0;
+    for (int i = 0; i < 500 && waiting <= capacity - PIPE_BUF; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(ioctl(table[0], FIONREAD, &waiting), 0);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::string rows;
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(table[0], bytes, sizeof bytes)) > 0;)
+        rows.append(bytes, static_cast<std::size_t>(got));
+    ::close(table[0]);
+    fs::remove_all(folder);
+
+    ASSERT_TRUE(ended) << "the run did not end within 5 s of the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    // Whole rows, each once, in input order.
+    std::size_t at = rows.find('\n') + 1;  // past the header row
+    int expected = 3;
+    for (std::size_t end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1, ++expected)
+        ASSERT_EQ(rows.substr(at, end - at),
+                  "1.cif\tmulti.cif\t" + std::to_string(expected) + "\tcomment\t# comment " + std::to_string(expected - 3));
+}
+
 TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
 {
     std::string pattern = (fs::temp_directory_path() / "cifsplit-list-XXXXXX").string();

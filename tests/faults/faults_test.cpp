@@ -759,6 +759,27 @@ TEST(Memory, AHeaderOfLongLinesOverflows)
     }
 }
 
+// A million blocks that join one file: what is held for its -v line and its
+// manifest rows is bounded too, and the run says when it is full.
+TEST(Memory, AMillionBlocksInOneFile)
+{
+    std::string input;
+    for (int i = 0; i < 1'000'000; ++i)
+        input += "data_x" + std::to_string(i) + "\n_audit_x 1\n";
+    input += "data_c\n_chemical_formula_sum C\n";
+    RunOptions options;
+    options.arguments = {"-v", "--manifest=m.tsv", "multi.cif"};
+    options.skip_files = true;
+    options.measure_memory = memory_is_measured();
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "cifsplit: the blocks of 1.cif pass 32 MiB: too many to hold for the list of blocks; 1.cif is incomplete\n");
+    if (memory_is_measured()) {
+        EXPECT_LE(run.max_rss_kb, base_kb + line_limit_kb);
+    }
+}
+
 // A database dump of a million blocks, listed with -v: each file's line is
 // written once the file is closed, not held to the end.
 TEST(Memory, AMillionBlocksListedWithVerbose)
