@@ -240,6 +240,14 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         if (blocks.wanted())
             blocks.write_closed(std::min(files->files_closed(), whole_files));
     };
+    // The run's own failure is the report: one of these writes is not put over it.
+    const auto report_closed_after_error = [&] {
+        try {
+            report_closed();
+        } catch (const RunError&) {
+        } catch (const Interrupted&) {
+        }
+    };
     RemovedLog* const listing = settings.removed;
     // The input being split. It may outlive the files: it forgets them on the way out.
     LineReader* input = nullptr;
@@ -320,14 +328,14 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
             end_listing_after_error(listing);
-            report_closed();
+            report_closed_after_error();
             report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
         end_listing_after_error(listing);
-        report_closed();
+        report_closed_after_error();
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }
