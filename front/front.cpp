@@ -14,7 +14,6 @@
 #include "front/settings.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
-#include "io/line_reader.h"
 #include "io/manifest.h"
 #include "io/removed_log.h"
 #include "io/run.h"
@@ -23,19 +22,10 @@ namespace cifsplit {
 
 namespace {
 
-int split_named_file(const std::string& input_name, const SplitSettings& settings)
-{
-    const int fd = open_input(input_name);
-    LineReader input(fd, input_name);
-    const int status = split_into_files(input, settings, stdout, stderr);
-    ::close(fd);
-    return status;
-}
-
 int run_dialogue_and_split()
 {
     const auto answers = run_dialogue(stdin, stdout);
-    return answers ? split_named_file(answers->input_file_name, answers->settings) : 0;
+    return answers ? split_into_files({answers->input_file_name}, answers->settings, stdout, stderr) : 0;
 }
 
 int usage_error(const UsageError& error)

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "e2e/harness.h"
 
@@ -139,6 +140,52 @@ private:
     bool waited_ = false;
 };
 
+// Runs the program in `folder` with `arguments`, its standard output or
+// error (`stream`) into `into` and the other streams on /dev/null.
+pid_t start_program(const fs::path& folder, int stream, int into, const std::vector<std::string>& arguments)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            dup2(fd == stream ? into : null, fd);
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(CIFSPLIT_BINARY, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits, ten seconds at the most, until the pipe read at `fd` is full to
+// within a line and fills no further; returns how many bytes it holds.
+int wait_until_full(int fd)
+{
+    const int capacity = fcntl(fd, F_GETPIPE_SZ);
+    int waiting = 0;
+    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - PIPE_BUF && waiting == before); ++i) {
+        before = waiting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ioctl(fd, FIONREAD, &waiting) != 0)
+            return -1;
+    }
+    return waiting;
+}
+
+// What the pipe read at `fd` gives until its writers are gone.
+std::string read_all(int fd)
+{
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(fd, piece, sizeof piece)) > 0;)
+        bytes.append(piece, static_cast<std::size_t>(got));
+    return bytes;
+}
+
 // The next block's "data_" line finishes a block: its file is on disk then,
 // whatever becomes of the run.
 TEST(LiveInput, AFinishedBlockIsOnDiskBeforeTheNextOneBegins)
@@ -229,24 +276,9 @@ TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
     write_folder(folder, {{"multi.cif", input}});
     int table[2];
     ASSERT_EQ(pipe(table), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(table[1], 1);
-        dup2(null, 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, "--removed=-", "multi.cif", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_program(folder, STDOUT_FILENO, table[1], {"--removed=-", "multi.cif"});
     ::close(table[1]);
-    const int capacity = fcntl(table[0], F_GETPIPE_SZ);
-    int waiting = 0;
-    for (int i = 0; i < 500 && waiting <= capacity - PIPE_BUF; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(ioctl(table[0], FIONREAD, &waiting), 0);
-    }
+    wait_until_full(table[0]);
     kill(pid, SIGTERM);
     int status = 0;
     bool ended = false;
@@ -259,10 +291,7 @@ TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
-    std::string rows;
-    char bytes[4096];
-    for (ssize_t got; (got = ::read(table[0], bytes, sizeof bytes)) > 0;)
-        rows.append(bytes, static_cast<std::size_t>(got));
+    const std::string rows = read_all(table[0]);
     ::close(table[0]);
     fs::remove_all(folder);
 
@@ -291,17 +320,7 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
     write_folder(folder, {{"multi.cif", input}});
     int list[2];
     ASSERT_EQ(pipe(list), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(list[1], 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, "-v", "multi.cif", static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const pid_t pid = start_program(folder, STDERR_FILENO, list[1], {"-v", "multi.cif"});
     ::close(list[1]);
     struct Reap {
         pid_t pid;
@@ -315,20 +334,12 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
             ::close(list);
         }
     } reap{pid, list[0]};
-    // Full to within a line, and no fuller: the program waits to write the rest of its list.
+    // The program waits to write the rest of its list.
+    const int waiting = wait_until_full(list[0]);
     const int capacity = fcntl(list[0], F_GETPIPE_SZ);
-    int waiting = 0;
-    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - PIPE_BUF && waiting == before); ++i) {
-        before = waiting;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(ioctl(list[0], FIONREAD, &waiting), 0);
-    }
     ASSERT_GT(waiting, capacity - PIPE_BUF);
     kill(pid, SIGINT);
-    std::string listed;
-    char bytes[4096];
-    for (ssize_t got; (got = ::read(list[0], bytes, sizeof bytes)) > 0;)
-        listed.append(bytes, static_cast<std::size_t>(got));
+    const std::string listed = read_all(list[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     reap.pid = -1;
