@@ -4,15 +4,18 @@
 include(GNUInstallDirs)
 
 install(TARGETS cifsplit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS cifsplit_cif_reader LIBRARY DESTINATION ${CIFSPLIT_CIF_READER_INSTALL_DIR})
 # A stripped install (cpack, `cmake --install --strip`) also drops the compiler's
 # notes, which plain strip keeps and Debian's tools remove.
 if(CMAKE_STRIP)
-  install(CODE "
-    if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/cifsplit\"
-                      COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+  foreach(installed IN ITEMS "${CMAKE_INSTALL_BINDIR}/cifsplit" "${CIFSPLIT_CIF_READER_INSTALL_DIR}/cifsplit-check.so")
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${installed}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()")
+  endforeach()
 endif()
 
 # Debian installs manual pages and changelogs compressed; -n keeps the time

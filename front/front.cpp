@@ -12,6 +12,7 @@
 #include "front/command_line.h"
 #include "front/dialogue.h"
 #include "front/settings.h"
+#include "io/cif_check.h"
 #include "io/errors.h"
 #include "io/interrupt.h"
 #include "io/manifest.h"
@@ -53,8 +54,11 @@ int run_command_line(int argc, char** argv)
 
     try {
         const RunSettings settings(command);
-        // Every input is checked before anything is written.
+        // Every input is checked, and the reader of --check loaded, before
+        // anything is written.
         check_inputs(command.inputs);
+        if (command.check)
+            load_cif_reader();
         SplitSettings split = settings.split();
         std::optional<Manifest> manifest;
         if (command.manifest_file) {

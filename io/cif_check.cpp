@@ -1,14 +1,14 @@
 #include "io/cif_check.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <exception>
+#include <dlfcn.h>
 #include <new>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
-
-#include <gemmi/cif.hpp>
+#include <unistd.h>
 
 #include "chain/block_name.h"
 #include "io/errors.h"
@@ -31,7 +31,60 @@ void move_blanks_in_front(char* bytes, std::size_t size)
     std::memset(bytes, ' ', blanks);
 }
 
+// The folder the program was started from, with a '/' at its end; empty
+// when the system does not tell.
+std::string program_folder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof path)
+        return {};
+    const std::string_view exe(path, static_cast<std::size_t>(n));
+    return std::string(exe.substr(0, exe.rfind('/') + 1));
+}
+
+// The module beside the program (a build folder), else where it is installed.
+// Only paths from the program's own folder: no setting or variable chooses
+// the code that is loaded.
+std::string reader_module_path()
+{
+    const std::string folder = program_folder();
+    std::string beside = folder + cif_reader_file;
+    if (::access(beside.c_str(), F_OK) == 0)
+        return beside;
+    constexpr std::string_view installed = CIFSPLIT_CIF_READER_DIR;
+    return (installed.starts_with('/') ? std::string(installed) : folder + std::string(installed)) + '/' +
+           cif_reader_file;
+}
+
 }  // namespace
+
+ReadCif load_cif_reader()
+{
+    static ReadCif loaded = nullptr;
+    if (loaded)
+        return loaded;
+    const std::string path = reader_module_path();
+    // Loaded for the rest of the run, never closed: the writer's thread calls
+    // into it until the last file is closed.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* function = module ? ::dlsym(module, cif_reader_function) : nullptr;
+    if (!function) {
+        const char* reason = ::dlerror();
+        std::string_view why = reason ? reason : "no such function in it";
+        // dlerror begins with the path, which the message names already.
+        if (why.starts_with(path) && why.substr(path.size()).starts_with(": "))
+            why.remove_prefix(path.size() + 2);
+        throw RunError("cannot load the CIF reader of --check '" + path + "': " + std::string(why));
+    }
+    loaded = reinterpret_cast<ReadCif>(function);
+    return loaded;
+}
+
+CifCheck::CifCheck(std::FILE* errors, bool fixed_header)
+    : errors_(errors), fixed_header_(fixed_header), read_cif_(load_cif_reader())
+{
+}
 
 void CifCheck::check(int fd, std::string_view shown_name) noexcept
 try {
@@ -50,13 +103,16 @@ try {
     char* bytes = static_cast<char*>(mapped);
     if (fixed_header_)
         move_blanks_in_front(bytes, size);
-    try {
-        gemmi::cif::read_memory(bytes, size, name.c_str());
-    } catch (const std::exception& error) {
-        refused_.fetch_add(1, std::memory_order_relaxed);
-        report(errors_, name + " is not valid CIF: " + error.what());
-    }
+    char message[1024];
+    const CifReading reading = read_cif_(bytes, size, name.c_str(), message, sizeof message);
     ::munmap(mapped, size);
+    if (reading == CifReading::out_of_memory) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        put(errors_, {"cifsplit: cannot read back '", shown_name, "': out of memory\n"});
+    } else if (reading == CifReading::refused) {
+        refused_.fetch_add(1, std::memory_order_relaxed);
+        report(errors_, name + " is not valid CIF: " + message);
+    }
 } catch (const std::bad_alloc&) {
     refused_.fetch_add(1, std::memory_order_relaxed);  // not read back: not taken as read
 }

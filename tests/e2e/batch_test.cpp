@@ -129,6 +129,31 @@ INSTANTIATE_TEST_SUITE_P(
               "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n")),
     case_name);
 
+// The reader is a module of its own: a program without it refuses --check
+// before it writes anything, and runs as ever without --check.
+TEST(Check, AProgramWithoutItsReaderSaysSoBeforeItWrites)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cifsplit-no-reader";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path program = folder / "cifsplit";
+    std::filesystem::copy_file(CIFSPLIT_BINARY, program);
+    RunOptions options;
+    options.program = program.string();
+    options.arguments = {"--check", "--manifest=list.tsv", "a.cif"};
+    const RunResult refused = run_cifsplit({{"a.cif", two_blocks}}, "", options);
+    options.arguments = {"a.cif"};
+    const RunResult unchecked = run_cifsplit({{"a.cif", two_blocks}}, "", options);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "cifsplit: cannot load the CIF reader of --check '" + folder.string() + "/" +
+                               CIFSPLIT_CIF_READER_DIR "/cifsplit-check.so': cannot open shared object file: "
+                               "No such file or directory\n");
+    EXPECT_EQ(refused.files, (Folder{{"a.cif", two_blocks}}));
+    EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+    EXPECT_EQ(unchecked.files.size(), 3u);
+}
+
 // The manifest: a row for each input block of each finished file, as the
 // files are closed, so that after an error it lists exactly the whole files.
 const std::string manifest_head = "file\tinput\tline\tblock\n";

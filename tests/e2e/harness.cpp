@@ -120,7 +120,7 @@ RunResult run_cifsplit(const Folder& before, std::string_view answers, const Run
                 argv.push_back(const_cast<char*>(word));
         if (options.measure_memory)
             argv.push_back(const_cast<char*>(rss_file.c_str()));
-        argv.push_back(const_cast<char*>(CIFSPLIT_BINARY));
+        argv.push_back(const_cast<char*>(options.program.empty() ? CIFSPLIT_BINARY : options.program.c_str()));
         for (const std::string& argument : options.arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);

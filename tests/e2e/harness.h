@@ -52,6 +52,8 @@ struct RunOptions {
     Stream err = Stream::captured;
     // Added to the program's environment, each "NAME=value".
     std::vector<std::string> environment;
+    // Runs this copy of the program instead of the one built.
+    std::string program;
 };
 
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options = {});

@@ -56,6 +56,8 @@ echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Section | grep -qx science || fail "section is not science"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 version=$(dpkg-deb -f "$deb" Version)
+reader=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-check\.so$/ { print substr($6, 2) }')
+[ -n "$reader" ] || fail "the package holds no cifsplit-check.so, the CIF reader of --check"
 
 # The files are read from the package itself: dpkg may be told to leave out
 # /usr/share/doc on this machine.
@@ -134,6 +136,12 @@ expected_two=$'data_      2\n_journal_name_full \'Made-up Letters\'\n_chemical_f
 [ "$(cat "$work/run/1.cif")" = "$expected_one" ] || fail "1.cif is: $(cat "$work/run/1.cif")"
 [ "$(cat "$work/run/2.cif")" = "$expected_two" ] || fail "2.cif is: $(cat "$work/run/2.cif")"
 grep -q 'Enter name of multiple CIF' "$work/run/stdout" || fail "no prompt on stdout"
+# --check loads the CIF reader's module from where the package put it.
+mkdir "$work/checked"
+(cd "$work/checked" && "$program" --check ../run/m.cif >stdout 2>stderr)
+status=$?
+[ $status -eq 0 ] || fail "installed program with --check exited $status: $(cat "$work/checked/stderr")"
+[ -f "$work/checked/2.cif" ] || fail "installed program with --check wrote no 2.cif"
 
 if grep -rqs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/; then
   echo "dpkg excludes /usr/share/doc on this machine: the installed files are not looked for"
@@ -158,6 +166,7 @@ installed=no
 [ -e "$program" ] && fail "$program left after dpkg -r"
 [ -e "$man_page" ] && fail "$man_page left after dpkg -r"
 [ -e "$doc_dir" ] && fail "$doc_dir left after dpkg -r"
+[ -e "$reader" ] && fail "$reader left after dpkg -r"
 if command -v man >/dev/null && man -w cifsplit >/dev/null 2>&1; then
   fail "man still finds cifsplit after dpkg -r"
 fi
