@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#include <emmintrin.h>
+#endif
 
 #include "io/errors.h"
 #include "io/interrupt.h"
@@ -51,6 +54,29 @@ std::size_t name_length(std::string_view columns)
         const std::size_t end = columns.find_first_of(" \t");
         return end == std::string_view::npos ? line_width : end;
     }
+}
+
+// The first LF in [p, end), or `end`. Lines average some 40 bytes, so a call
+// to memchr and its set-up cost more than the search: with SSE2 (part of every
+// x86-64) it runs inline, 16 bytes a load, and stops at the LF that the reader
+// keeps at `end`, whose room after it takes the last load. Other targets, and
+// builds with CIFSPLIT_PORTABLE_LINE_ENDS (so that this path is tested too),
+// call memchr.
+[[gnu::always_inline]] inline const char* find_line_end(const char* p, const char* end)
+{
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+    (void)end;
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (;; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if (hits != 0)
+            return p + std::countr_zero(hits);
+    }
+#else
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return lf ? static_cast<const char*>(lf) : end;
+#endif
 }
 
 // Moves `p` past the blanks before `end`; returns how many there were.
@@ -125,15 +151,26 @@ bool may_wait(int fd)
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name)) {}
-
-LineReader::LineReader(std::string_view bytes, std::string name)
-    : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
+LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name))
 {
-    if (bytes.starts_with(byte_order_mark))
-        pos_ += byte_order_mark.size();
-    chunk_begin_ = pos_;
+    begin_chunk(0);
+}
+
+LineReader::LineReader(std::string_view bytes, std::string name) : name_(std::move(name)), memory_(bytes)
+{
+    if (memory_.starts_with(byte_order_mark))
+        memory_.remove_prefix(byte_order_mark.size());
     at_start_ = false;
+    begin_chunk(0);
+}
+
+// The chunk's first `size` bytes are the input's next; the LF after them ends
+// the search for a line's end there.
+void LineReader::begin_chunk(std::size_t size)
+{
+    pos_ = chunk_.data();
+    end_ = pos_ + size;
+    chunk_[size] = '\n';
 }
 
 // The mark that some editors write before the first line is not part of it.
@@ -154,7 +191,7 @@ void LineReader::skip_byte_order_mark()
         if (may_wait_ && !wait_for_input(fd_))
             continue;
         // As much as fits: a packet read in part would lose the rest.
-        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_.size() - more));
+        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_size - more));
         if (got == 0)
             return;
         if (got < 0) {
@@ -169,8 +206,16 @@ void LineReader::skip_byte_order_mark()
 
 bool LineReader::refill()
 {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) {
+        if (memory_.empty())
+            return false;
+        const std::size_t size = std::min(memory_.size(), chunk_size);
+        std::memcpy(chunk_.data(), memory_.data(), size);
+        memory_.remove_prefix(size);
+        begin_chunk(size);
+        chunk_begin_ = pos_;
+        return true;
+    }
     if (before_read_)
         before_read_();
     for (;;) {
@@ -178,13 +223,15 @@ bool LineReader::refill()
         // A pipe or a console: a signal just before the read must not leave it waiting.
         if (may_wait_ && !wait_for_input(fd_))
             continue;
-        const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+        const ssize_t got = ::read(fd_, chunk_.data(), chunk_size);
         if (got > 0) {
             pos_ = chunk_.data();
             end_ = pos_ + got;
             if (at_start_)
                 skip_byte_order_mark();
-            chunk_begin_ = pos_;
+            const char* const begin = pos_;
+            begin_chunk(static_cast<std::size_t>(end_ - chunk_.data()));
+            pos_ = chunk_begin_ = begin;
             if (pos_ == end_)
                 continue;  // the mark alone
             return true;
@@ -213,15 +260,10 @@ inline void LineReader::note_line(Line& line)
 
 bool LineReader::read(Line& line)
 {
-    if (pos_ == end_ && (ended_ || !refill())) {
-        ended_ = true;
-        return false;
-    }
-
     // The usual case: the whole line lies in the chunk.
-    if (const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
+    if (const char* const lf = find_line_end(pos_, end_); lf != end_) {
         const char* p = pos_;
-        const char* stop = static_cast<const char*>(lf);
+        const char* stop = lf;
         pos_ = stop + 1;
         const std::size_t lead = skip_blanks(p, stop);
         if (stop > p && stop[-1] == '\r')
@@ -238,10 +280,18 @@ bool LineReader::read(Line& line)
     return read_across_chunks(line);
 }
 
-// A line that runs on into the next chunks: gathered whole, since what
-// follows column 80 is written too. Apart, so that the usual case stays small.
+// At the chunk's end, the next chunk; a line that runs on into the next
+// chunks is gathered whole, since what follows column 80 is written too.
+// Apart, so that the usual case stays small.
 bool LineReader::read_across_chunks(Line& line)
 {
+    if (pos_ == end_) {
+        if (ended_ || !refill()) {
+            ended_ = true;
+            return false;
+        }
+        return read(line);
+    }
     // The line before may have been long: its storage goes, so that two long
     // lines are never held at once.
     if (line.tail_capacity() > chunk_size)
@@ -250,8 +300,8 @@ bool LineReader::read_across_chunks(Line& line)
     std::size_t lead = 0;
     bool ended_by_lf = false;
     do {
-        const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
-        const char* stop = lf ? static_cast<const char*>(lf) : end_;
+        const char* const stop = find_line_end(pos_, end_);
+        const bool lf = stop != end_;
         const char* p = pos_;
         if (spill_.empty())
             lead += skip_blanks(p, stop);
@@ -264,7 +314,7 @@ bool LineReader::read_across_chunks(Line& line)
             spill_.reserve(chunk_size);  // then it doubles up to the longest line, not past it
         spill_.append(p, n);
         pos_ = lf ? stop + 1 : end_;
-        ended_by_lf = lf != nullptr;
+        ended_by_lf = lf;
     } while (!ended_by_lf && refill());
     if (!ended_by_lf)
         ended_ = true;
