@@ -20,16 +20,26 @@ namespace {
 
 // Indented data names, loop and block keywords are read as if they stood in
 // column 1: CIF gives leading blanks no meaning, and refinement programs indent.
-// Inline, with the core's own comparison: string_view::starts_with may be
-// left out of line, a call for every indented line.
+// Both keywords are four letters and a '_': one load of four bytes each, inline
+// (stands_at and starts_with may be left out of line, a call for every
+// indented line).
 [[gnu::always_inline]] inline bool moves_to_column_one(std::string_view rest)
 {
-    static_assert(loop_keyword.size() == block_keyword.size());
+    static_assert(loop_keyword.size() == 5 && block_keyword.size() == 5);
+    static_assert(loop_keyword[4] == '_' && block_keyword[4] == '_');
     if (rest.empty())
         return false;
-    return rest[0] == data_name_mark ||
-           (rest.size() >= loop_keyword.size() &&
-            (stands_at(rest.data(), loop_keyword) || stands_at(rest.data(), block_keyword)));
+    if (rest[0] == data_name_mark)
+        return true;
+    if (rest.size() < 5 || rest[4] != '_')
+        return false;
+    const auto word = [](const char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    const std::uint32_t first = word(rest.data());
+    return first == word(loop_keyword.data()) || first == word(block_keyword.data());
 }
 
 // Where the first blank or tab stands in the 80 columns (80 if none), eight
