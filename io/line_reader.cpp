@@ -253,19 +253,37 @@ bool LineReader::refill()
     }
 }
 
-inline void LineReader::note_line(Line& line)
+// Returns true, so that a call to it can be the caller's last step.
+inline bool LineReader::note_line(Line& line)
 {
     ++line_number_;
-    if (line.begins_with(loop_keyword)) {
-        in_loop_headers_ = true;
-        loop_names_.clear();
-    } else if (!line.blank() && line.column(1) != comment_mark) {
-        if (line.column(1) != data_name_mark)
-            in_loop_headers_ = false;
-        else if (in_loop_headers_)
-            note_loop_header_name(line);
+    const char first = line.column(1);
+    if (first == data_name_mark) {
+        if (in_loop_headers_)
+            return note_loop_header_name(line);
+    } else if (first == loop_keyword[0]) {
+        return note_line_at_l(line);
+    } else if (first != comment_mark && !line.blank()) {
+        in_loop_headers_ = false;
     }
     line.set_in_loop_headers(in_loop_headers_);
+    return true;
+}
+
+// "loop_" begins the header names; any other text ends them.
+bool LineReader::note_line_at_l(Line& line)
+{
+    in_loop_headers_ = line.begins_with(loop_keyword);
+    if (in_loop_headers_)
+        loop_names_.clear();
+    line.set_in_loop_headers(in_loop_headers_);
+    return true;
+}
+
+bool LineReader::read_with_tail(Line& line, std::string_view tail)
+{
+    line.set_tail(tail);
+    return note_line(line);
 }
 
 bool LineReader::read(Line& line)
@@ -279,12 +297,10 @@ bool LineReader::read(Line& line)
         if (stop > p && stop[-1] == '\r')
             --stop;
         const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
-        if (tail.empty())
-            line.drop_tail();
-        else
-            line.set_tail(tail);
-        note_line(line);
-        return true;
+        if (!tail.empty())
+            return read_with_tail(line, tail);
+        line.drop_tail();
+        return note_line(line);
     }
 
     return read_across_chunks(line);
@@ -342,23 +358,24 @@ bool LineReader::read_across_chunks(Line& line)
         spill_.erase(0, begin);
         line.swap_tail(spill_);
     }
-    note_line(line);
-    across_line_ = line_number_;
-    return true;
+    across_line_ = line_number_ + 1;
+    return note_line(line);
 }
 
 // Names past the bytes kept are not noted: a list that long is none that a
 // rule compares with, and memory stays bounded.
-void LineReader::note_loop_header_name(const Line& line)
+bool LineReader::note_loop_header_name(Line& line)
 {
+    line.set_in_loop_headers(true);
     const std::string_view text = line.text();
     const std::string_view name = text.substr(0, name_length(line.all_columns()));
     if (loop_names_.size() + name.size() + 1 > loop_names_kept)
-        return;
+        return true;
     if (loop_names_.capacity() < loop_names_kept)
         loop_names_.reserve(loop_names_kept);
     loop_names_ += name;
     loop_names_ += '\n';
+    return true;
 }
 
 std::string_view LineReader::loop_header_names() const

@@ -57,8 +57,12 @@ private:
     [[gnu::noinline]] bool read_across_chunks(Line& line);
     void skip_byte_order_mark();
     // Inline: it runs for every line, and the call cost more than its work.
-    [[gnu::always_inline]] void note_line(Line& line);
-    [[gnu::noinline]] void note_loop_header_name(const Line& line);
+    // It and read() call others only as their last step, so that the usual
+    // line needs no register saved.
+    [[gnu::always_inline]] bool note_line(Line& line);
+    [[gnu::noinline]] bool note_loop_header_name(Line& line);
+    [[gnu::noinline]] bool note_line_at_l(Line& line);
+    [[gnu::noinline]] bool read_with_tail(Line& line, std::string_view tail);
 
     int fd_ = -1;
     bool may_wait_ = false;  // not a regular file: a read may wait for input
