@@ -131,14 +131,17 @@ std::size_t skip_blanks(const char*& p, const char* end)
     const std::size_t n = std::min(rest.size(), line_width - lead);
     std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
     copy_short(out + lead, rest.data(), n);
+    // The columns before `lead` are blanks: a record of nothing but blanks
+    // trims to nothing.
     std::size_t end = lead + n;
-    while (end > lead && out[end - 1] == ' ')
+    while (end > 0 && out[end - 1] == ' ')
         --end;
-    if (end == lead)
-        end = 0;  // nothing but blanks
     line.set_trimmed_length(end);
 
-    // A blank record is a blank line whatever follows it, and has no tail.
+    // Most lines end before column 80. A blank record is a blank line
+    // whatever follows it, and has no tail.
+    if (n == rest.size())
+        return {};
     std::size_t tail_end = rest.size();
     while (tail_end > n && rest[tail_end - 1] == ' ')
         --tail_end;
