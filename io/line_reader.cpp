@@ -100,11 +100,19 @@ std::size_t skip_blanks(const char*& p, const char* end)
 
 // Copies up to 80 bytes in fixed-size pieces, overlapping at the end: a copy of
 // varying length would start a string instruction, which costs more than the line.
+// Tests of the length, not a counted loop: fewer instructions for a short line.
 [[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n)
 {
     if (n >= 16) {
-        for (std::size_t i = 0; i + 16 <= n; i += 16)
-            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to, from, 16);
+        if (n > 32) {
+            std::memcpy(to + 16, from + 16, 16);
+            if (n > 48) {
+                std::memcpy(to + 32, from + 32, 16);
+                if (n > 64)
+                    std::memcpy(to + 48, from + 48, 16);
+            }
+        }
         std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
         std::memcpy(to, from, 8);
