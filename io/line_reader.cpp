@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#include <emmintrin.h>
+#endif
 
 #include "io/errors.h"
 #include "io/interrupt.h"
@@ -17,16 +20,26 @@ namespace {
 
 // Indented data names, loop and block keywords are read as if they stood in
 // column 1: CIF gives leading blanks no meaning, and refinement programs indent.
-// Inline, with the core's own comparison: string_view::starts_with may be
-// left out of line, a call for every indented line.
+// Both keywords are four letters and a '_': one load of four bytes each, inline
+// (stands_at and starts_with may be left out of line, a call for every
+// indented line).
 [[gnu::always_inline]] inline bool moves_to_column_one(std::string_view rest)
 {
-    static_assert(loop_keyword.size() == block_keyword.size());
+    static_assert(loop_keyword.size() == 5 && block_keyword.size() == 5);
+    static_assert(loop_keyword[4] == '_' && block_keyword[4] == '_');
     if (rest.empty())
         return false;
-    return rest[0] == data_name_mark ||
-           (rest.size() >= loop_keyword.size() &&
-            (stands_at(rest.data(), loop_keyword) || stands_at(rest.data(), block_keyword)));
+    if (rest[0] == data_name_mark)
+        return true;
+    if (rest.size() < 5 || rest[4] != '_')
+        return false;
+    const auto word = [](const char* at) {
+        std::uint32_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    const std::uint32_t first = word(rest.data());
+    return first == word(loop_keyword.data()) || first == word(block_keyword.data());
 }
 
 // Where the first blank or tab stands in the 80 columns (80 if none), eight
@@ -53,6 +66,29 @@ std::size_t name_length(std::string_view columns)
     }
 }
 
+// The first LF in [p, end), or `end`. Lines average some 40 bytes, so a call
+// to memchr and its set-up cost more than the search: with SSE2 (part of every
+// x86-64) it runs inline, 16 bytes a load, and stops at the LF that the reader
+// keeps at `end`, whose room after it takes the last load. Other targets, and
+// builds with CIFSPLIT_PORTABLE_LINE_ENDS (so that this path is tested too),
+// call memchr.
+[[gnu::always_inline]] inline const char* find_line_end(const char* p, const char* end)
+{
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+    (void)end;
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (;; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        if (hits != 0)
+            return p + std::countr_zero(hits);
+    }
+#else
+    const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    return lf ? static_cast<const char*>(lf) : end;
+#endif
+}
+
 // Moves `p` past the blanks before `end`; returns how many there were.
 std::size_t skip_blanks(const char*& p, const char* end)
 {
@@ -64,11 +100,19 @@ std::size_t skip_blanks(const char*& p, const char* end)
 
 // Copies up to 80 bytes in fixed-size pieces, overlapping at the end: a copy of
 // varying length would start a string instruction, which costs more than the line.
+// Tests of the length, not a counted loop: fewer instructions for a short line.
 [[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n)
 {
     if (n >= 16) {
-        for (std::size_t i = 0; i + 16 <= n; i += 16)
-            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to, from, 16);
+        if (n > 32) {
+            std::memcpy(to + 16, from + 16, 16);
+            if (n > 48) {
+                std::memcpy(to + 32, from + 32, 16);
+                if (n > 64)
+                    std::memcpy(to + 48, from + 48, 16);
+            }
+        }
         std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
         std::memcpy(to, from, 8);
@@ -95,14 +139,17 @@ std::size_t skip_blanks(const char*& p, const char* end)
     const std::size_t n = std::min(rest.size(), line_width - lead);
     std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
     copy_short(out + lead, rest.data(), n);
+    // The columns before `lead` are blanks: a record of nothing but blanks
+    // trims to nothing.
     std::size_t end = lead + n;
-    while (end > lead && out[end - 1] == ' ')
+    while (end > 0 && out[end - 1] == ' ')
         --end;
-    if (end == lead)
-        end = 0;  // nothing but blanks
     line.set_trimmed_length(end);
 
-    // A blank record is a blank line whatever follows it, and has no tail.
+    // Most lines end before column 80. A blank record is a blank line
+    // whatever follows it, and has no tail.
+    if (n == rest.size())
+        return {};
     std::size_t tail_end = rest.size();
     while (tail_end > n && rest[tail_end - 1] == ' ')
         --tail_end;
@@ -125,15 +172,26 @@ bool may_wait(int fd)
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name)) {}
-
-LineReader::LineReader(std::string_view bytes, std::string name)
-    : name_(std::move(name)), pos_(bytes.data()), end_(bytes.data() + bytes.size())
+LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name))
 {
-    if (bytes.starts_with(byte_order_mark))
-        pos_ += byte_order_mark.size();
-    chunk_begin_ = pos_;
+    begin_chunk(0);
+}
+
+LineReader::LineReader(std::string_view bytes, std::string name) : name_(std::move(name)), memory_(bytes)
+{
+    if (memory_.starts_with(byte_order_mark))
+        memory_.remove_prefix(byte_order_mark.size());
     at_start_ = false;
+    begin_chunk(0);
+}
+
+// The chunk's first `size` bytes are the input's next; the LF after them ends
+// the search for a line's end there.
+void LineReader::begin_chunk(std::size_t size)
+{
+    pos_ = chunk_.data();
+    end_ = pos_ + size;
+    chunk_[size] = '\n';
 }
 
 // The mark that some editors write before the first line is not part of it.
@@ -154,7 +212,7 @@ void LineReader::skip_byte_order_mark()
         if (may_wait_ && !wait_for_input(fd_))
             continue;
         // As much as fits: a packet read in part would lose the rest.
-        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_.size() - more));
+        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_size - more));
         if (got == 0)
             return;
         if (got < 0) {
@@ -169,8 +227,16 @@ void LineReader::skip_byte_order_mark()
 
 bool LineReader::refill()
 {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) {
+        if (memory_.empty())
+            return false;
+        const std::size_t size = std::min(memory_.size(), chunk_size);
+        std::memcpy(chunk_.data(), memory_.data(), size);
+        memory_.remove_prefix(size);
+        begin_chunk(size);
+        chunk_begin_ = pos_;
+        return true;
+    }
     if (before_read_)
         before_read_();
     for (;;) {
@@ -178,13 +244,15 @@ bool LineReader::refill()
         // A pipe or a console: a signal just before the read must not leave it waiting.
         if (may_wait_ && !wait_for_input(fd_))
             continue;
-        const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
+        const ssize_t got = ::read(fd_, chunk_.data(), chunk_size);
         if (got > 0) {
             pos_ = chunk_.data();
             end_ = pos_ + got;
             if (at_start_)
                 skip_byte_order_mark();
-            chunk_begin_ = pos_;
+            const char* const begin = pos_;
+            begin_chunk(static_cast<std::size_t>(end_ - chunk_.data()));
+            pos_ = chunk_begin_ = begin;
             if (pos_ == end_)
                 continue;  // the mark alone
             return true;
@@ -196,52 +264,71 @@ bool LineReader::refill()
     }
 }
 
-inline void LineReader::note_line(Line& line)
+// Returns true, so that a call to it can be the caller's last step.
+inline bool LineReader::note_line(Line& line)
 {
     ++line_number_;
-    if (line.begins_with(loop_keyword)) {
-        in_loop_headers_ = true;
-        loop_names_.clear();
-    } else if (!line.blank() && line.column(1) != comment_mark) {
-        if (line.column(1) != data_name_mark)
-            in_loop_headers_ = false;
-        else if (in_loop_headers_)
-            note_loop_header_name(line);
+    const char first = line.column(1);
+    if (first == data_name_mark) {
+        if (in_loop_headers_)
+            return note_loop_header_name(line);
+    } else if (first == loop_keyword[0]) {
+        return note_line_at_l(line);
+    } else if (first != comment_mark && !line.blank()) {
+        in_loop_headers_ = false;
     }
     line.set_in_loop_headers(in_loop_headers_);
+    return true;
+}
+
+// "loop_" begins the header names; any other text ends them.
+bool LineReader::note_line_at_l(Line& line)
+{
+    in_loop_headers_ = line.begins_with(loop_keyword);
+    if (in_loop_headers_)
+        loop_names_.clear();
+    line.set_in_loop_headers(in_loop_headers_);
+    return true;
+}
+
+bool LineReader::read_with_tail(Line& line, std::string_view tail)
+{
+    line.set_tail(tail);
+    return note_line(line);
 }
 
 bool LineReader::read(Line& line)
 {
-    if (pos_ == end_ && (ended_ || !refill())) {
-        ended_ = true;
-        return false;
-    }
-
     // The usual case: the whole line lies in the chunk.
-    if (const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_))) {
+    if (const char* const lf = find_line_end(pos_, end_); lf != end_) {
         const char* p = pos_;
-        const char* stop = static_cast<const char*>(lf);
+        const char* stop = lf;
         pos_ = stop + 1;
         const std::size_t lead = skip_blanks(p, stop);
         if (stop > p && stop[-1] == '\r')
             --stop;
         const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
-        if (tail.empty())
-            line.drop_tail();
-        else
-            line.set_tail(tail);
-        note_line(line);
-        return true;
+        if (!tail.empty())
+            return read_with_tail(line, tail);
+        line.drop_tail();
+        return note_line(line);
     }
 
     return read_across_chunks(line);
 }
 
-// A line that runs on into the next chunks: gathered whole, since what
-// follows column 80 is written too. Apart, so that the usual case stays small.
+// At the chunk's end, the next chunk; a line that runs on into the next
+// chunks is gathered whole, since what follows column 80 is written too.
+// Apart, so that the usual case stays small.
 bool LineReader::read_across_chunks(Line& line)
 {
+    if (pos_ == end_) {
+        if (ended_ || !refill()) {
+            ended_ = true;
+            return false;
+        }
+        return read(line);
+    }
     // The line before may have been long: its storage goes, so that two long
     // lines are never held at once.
     if (line.tail_capacity() > chunk_size)
@@ -250,8 +337,8 @@ bool LineReader::read_across_chunks(Line& line)
     std::size_t lead = 0;
     bool ended_by_lf = false;
     do {
-        const void* lf = std::memchr(pos_, '\n', static_cast<std::size_t>(end_ - pos_));
-        const char* stop = lf ? static_cast<const char*>(lf) : end_;
+        const char* const stop = find_line_end(pos_, end_);
+        const bool lf = stop != end_;
         const char* p = pos_;
         if (spill_.empty())
             lead += skip_blanks(p, stop);
@@ -264,7 +351,7 @@ bool LineReader::read_across_chunks(Line& line)
             spill_.reserve(chunk_size);  // then it doubles up to the longest line, not past it
         spill_.append(p, n);
         pos_ = lf ? stop + 1 : end_;
-        ended_by_lf = lf != nullptr;
+        ended_by_lf = lf;
     } while (!ended_by_lf && refill());
     if (!ended_by_lf)
         ended_ = true;
@@ -282,23 +369,24 @@ bool LineReader::read_across_chunks(Line& line)
         spill_.erase(0, begin);
         line.swap_tail(spill_);
     }
-    note_line(line);
-    across_line_ = line_number_;
-    return true;
+    across_line_ = line_number_ + 1;
+    return note_line(line);
 }
 
 // Names past the bytes kept are not noted: a list that long is none that a
 // rule compares with, and memory stays bounded.
-void LineReader::note_loop_header_name(const Line& line)
+bool LineReader::note_loop_header_name(Line& line)
 {
+    line.set_in_loop_headers(true);
     const std::string_view text = line.text();
     const std::string_view name = text.substr(0, name_length(line.all_columns()));
     if (loop_names_.size() + name.size() + 1 > loop_names_kept)
-        return;
+        return true;
     if (loop_names_.capacity() < loop_names_kept)
         loop_names_.reserve(loop_names_kept);
     loop_names_ += name;
     loop_names_ += '\n';
+    return true;
 }
 
 std::string_view LineReader::loop_header_names() const

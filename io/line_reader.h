@@ -21,7 +21,8 @@ public:
     // Reads through an open descriptor, which the reader does not own;
     // `name` is for error reports.
     LineReader(int fd, std::string name);
-    // Reads a buffer in memory (tests, fuzzing); `bytes` must outlive the reader.
+    // Reads a buffer in memory (tests, fuzzing) through the chunk, as a
+    // descriptor is read; `bytes` must outlive the reader.
     LineReader(std::string_view bytes, std::string name);
 
     LineReader(const LineReader&) = delete;
@@ -52,11 +53,16 @@ public:
 
 private:
     bool refill();
+    void begin_chunk(std::size_t size);
     [[gnu::noinline]] bool read_across_chunks(Line& line);
     void skip_byte_order_mark();
     // Inline: it runs for every line, and the call cost more than its work.
-    [[gnu::always_inline]] void note_line(Line& line);
-    [[gnu::noinline]] void note_loop_header_name(const Line& line);
+    // It and read() call others only as their last step, so that the usual
+    // line needs no register saved.
+    [[gnu::always_inline]] bool note_line(Line& line);
+    [[gnu::noinline]] bool note_loop_header_name(Line& line);
+    [[gnu::noinline]] bool note_line_at_l(Line& line);
+    [[gnu::noinline]] bool read_with_tail(Line& line, std::string_view tail);
 
     int fd_ = -1;
     bool may_wait_ = false;  // not a regular file: a read may wait for input
@@ -75,11 +81,16 @@ private:
     std::uint64_t across_line_ = 0;  // the number of the last line that ran across chunks
     std::string as_read_;  // that line, after keep_lines_as_read()
     std::string spill_;  // a line that spans chunks, gathered whole
+    std::string_view memory_;  // of an input in memory, what is not yet in the chunk
     static constexpr std::size_t chunk_size = 64 * 1024;
     // A longer line ends the run: memory stays bounded on an input without
     // line ends (CIF itself allows 2048 characters).
     static constexpr std::size_t longest_line = std::size_t{64} << 20;
-    std::array<char, chunk_size> chunk_;
+    // The search for a line's end loads this many bytes at a time, and stops
+    // at an LF kept just past the chunk's bytes: the room after the chunk
+    // takes that LF and the last load.
+    static constexpr std::size_t load_size = 16;
+    alignas(load_size) std::array<char, chunk_size + load_size> chunk_;
 };
 
 }  // namespace cifsplit

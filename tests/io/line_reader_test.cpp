@@ -97,6 +97,65 @@ TEST(LineReader, LinesAcrossChunksFromADescriptor)
     EXPECT_EQ(got[2], "last");
 }
 
+// Where the search for a line's end may slip: an LF at the end of a 16-byte
+// load or just past it, at the last byte of a 64 KiB chunk or the first of the
+// next, a CR and its LF in two chunks, a chunk filled to its last byte. Each
+// input is read from memory and through a descriptor.
+TEST(LineReader, FindsLineEndsAtLoadAndChunkBounds)
+{
+    constexpr std::size_t chunk = 64 * 1024;
+    const auto a = [](std::size_t n) { return std::string(n, 'a'); };
+    const auto record = [](std::string text, std::string tail = "") { return std::make_pair(text, tail); };
+    using Records = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* what;
+        std::string input;
+        Records expected;
+    } cases[] = {
+        {"LF last in the first load", a(15) + "\nb\n", {record(a(15)), record("b")}},
+        {"LF first in the second load", a(16) + "\nb\n", {record(a(16)), record("b")}},
+        {"LF last in the second load", a(31) + "\nb", {record(a(31)), record("b")}},
+        {"a line that begins inside a load", "x\n" + a(14) + "\n" + a(29) + "\r\n",
+         {record("x"), record(a(14)), record(a(29))}},
+        {"LF last in the chunk", a(chunk - 1) + "\nb\n", {record(a(80), a(chunk - 81)), record("b")}},
+        {"LF first in the next chunk", a(chunk) + "\nb\n", {record(a(80), a(chunk - 80)), record("b")}},
+        {"CR last in the chunk, LF first in the next", a(chunk - 1) + "\r\nb\n",
+         {record(a(80), a(chunk - 81)), record("b")}},
+        {"a chunk filled, no LF", a(chunk), {record(a(80), a(chunk - 80))}},
+        {"a short chunk over the bytes of the one before", [&] {
+             std::string lines;
+             for (std::size_t i = 0; i < chunk / 2; ++i)
+                 lines += "b\n";
+             return lines + "cd";
+         }(),
+         [] {
+             Records records(chunk / 2, {"b", ""});
+             records.emplace_back("cd", "");
+             return records;
+         }()},
+        {"a short last line fills the chunk", a(chunk - 3) + "\nbc", {record(a(80), a(chunk - 83)), record("bc")}},
+        {"the chunk's last byte begins a line", a(chunk - 2) + "\nb\nc\n",
+         {record(a(80), a(chunk - 82)), record("b"), record("c")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read_all = [](LineReader& reader) {
+            Records got;
+            Line line;
+            while (reader.read(line))
+                got.emplace_back(line.text(), line.tail());
+            return got;
+        };
+        LineReader in_memory(std::string_view(c.input), "test.cif");
+        EXPECT_EQ(read_all(in_memory), c.expected);
+        std::FILE* file = file_of(c.input);
+        ASSERT_NE(file, nullptr);
+        LineReader from_file(fileno(file), "test.cif");
+        EXPECT_EQ(read_all(from_file), c.expected);
+        std::fclose(file);
+    }
+}
+
 TEST(LineReader, EndOfInputInsideARuleIsAnError)
 {
     LineReader reader(std::string_view("a\n"), "multi.cif");
