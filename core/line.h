@@ -33,11 +33,14 @@ inline bool stands_at(const char* at, std::string_view text)
         return word == other;
     };
     if (n >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 < n; i += 8)
+        // The last piece first: texts that begin alike, as table entries
+        // often do, mostly differ there.
+        if (!same(n - 8, std::uint64_t{}))
+            return false;
+        for (std::size_t i = 0; i + 8 < n; i += 8)
             if (!same(i, std::uint64_t{}))
                 return false;
-        return same(n - 8, std::uint64_t{});
+        return true;
     }
     if (n >= 4)
         return same(0, std::uint32_t{}) && same(n - 4, std::uint32_t{});

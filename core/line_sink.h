@@ -31,9 +31,12 @@ public:
         // All 80 columns in one copy of fixed size, which costs less than one
         // of the line's own length; the LF then stands over the blanks.
         if (line_width < room()) {
-            std::memcpy(room_, line.all_columns().data(), line_width);
-            room_[line.trimmed_length()] = '\n';
-            room_ += line.trimmed_length() + 1;
+            // Read before the copy, which the compiler must assume may change them.
+            char* const at = room_;
+            const std::size_t n = line.trimmed_length();
+            std::memcpy(at, line.all_columns().data(), line_width);
+            at[n] = '\n';
+            room_ = at + n + 1;
             return;
         }
         write(line.text(), {});

@@ -126,6 +126,8 @@ public:
         for (const auto& entry : table)
             shortest = std::min(shortest, text_of(entry).size());
         stride_ = shortest - 1;  // index_pairs has made sure of two characters
+        if (3 * stride_ + 2 > line_width)
+            throw "four looks must fit in a line";  // stops the constant evaluation
         for (const auto& entry : table) {
             const std::string_view text = text_of(entry);
             for (std::size_t q = 0; q < stride_; ++q)
@@ -140,8 +142,13 @@ public:
     {
         const char* columns = line.all_columns().data();
         const std::size_t first = first_col - 1;  // from here on, offsets from column 1
-        std::size_t look = first_near_start(columns, first, last_col);
-        for (; look + 1 < last_col; look += stride_) {
+        if (last_col < 2)
+            return false;
+        const std::size_t stop = last_col - 1;  // a look before it has its pair within the window
+        std::size_t look = first_near_start(columns, first, stop);
+        if (look >= stop)
+            return false;
+        for (; look < stop; look += stride_) {
             if (near_start_[load_pair(columns + look)] == 0)
                 continue;
             // An entry through this pair starts at most stride - 1 columns before it.
@@ -166,24 +173,24 @@ public:
 
 private:
     // The first look from `first` on, at most three before one that meets a
-    // pair near an entry's start; past the window when none does, as on most
-    // lines. Four looks a branch.
+    // pair near an entry's start; `stop` or past it when none does, as on most
+    // lines. Four looks a branch: the last four may run past the window, into
+    // the blanks that pad the line (a pair there is only a hit for the exact
+    // pass to turn down), but not past its 80 columns.
     [[gnu::always_inline]] std::size_t first_near_start(const char* columns, std::size_t first,
-                                                        std::size_t last_col) const
+                                                        std::size_t stop) const
     {
-        if (last_col < 2)
-            return line_width;
-        const std::size_t stop = last_col - 1;  // a look before it has its pair within the window
         const std::size_t s = stride_;
+        const std::size_t group_stop = std::min(stop, line_width - 1 - 3 * s);
         std::size_t look = first;
-        for (; look + 3 * s < stop; look += 4 * s)
+        for (; look < group_stop; look += 4 * s)
             if ((near_start_[load_pair(columns + look)] | near_start_[load_pair(columns + look + s)] |
                  near_start_[load_pair(columns + look + 2 * s)] | near_start_[load_pair(columns + look + 3 * s)]) != 0)
                 return look;
         for (; look < stop; look += s)
             if (near_start_[load_pair(columns + look)] != 0)
                 return look;
-        return line_width;
+        return stop;
     }
 
     // Two columns as one index, in the byte order of a 16-bit load.

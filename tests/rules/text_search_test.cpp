@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "rules/item_suppression.h"
 #include "rules/space_group.h"
 #include "rules/value_filters.h"
 
@@ -42,8 +43,11 @@ void compare_on_random_lines(std::uint32_t seed)
     for (const auto& entry : table)
         alphabet += text_of(entry);
     for (int round = 0; round < 20000; ++round) {
+        // Short lines too, and windows that end before the line does: the
+        // search may look past a window's end, into the line or its padding.
+        const std::size_t length = round % 2 == 0 ? 80 : 1 + random() % 80;
         std::string text;
-        while (text.size() < 80) {
+        while (text.size() < length) {
             if (random() % 3 == 0) {
                 const std::string_view entry = text_of(table[random() % N]);
                 text += entry.substr(0, 1 + random() % entry.size());
@@ -52,8 +56,8 @@ void compare_on_random_lines(std::uint32_t seed)
             }
         }
         const Line line(text);
-        const std::size_t last = line.trimmed_length();
         const std::size_t first = 1 + random() % 6;
+        const std::size_t last = round % 4 == 3 ? random() % (line.trimmed_length() + 1) : line.trimmed_length();
         std::set<std::pair<std::size_t, std::size_t>> found;
         search.find(line, first, last, [&](std::size_t i, std::size_t c) {
             found.emplace(i, c);
@@ -68,6 +72,7 @@ TEST(TextSearch, FindsWhatANaiveScanFinds)
     compare_on_random_lines<value_keywords>(1);
     compare_on_random_lines<not_measured_texts>(2);
     compare_on_random_lines<space_group_table>(3);
+    compare_on_random_lines<value_searches>(4);
 }
 
 }  // namespace
