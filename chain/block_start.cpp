@@ -102,6 +102,8 @@ bool skip_bookkeeping(ChainState& state, bool& file_made, std::uint64_t data_lin
     return true;
 }
 
+constexpr std::size_t header_first_room = 32;
+
 void append_to_header(ChainState& state, const Line& line)
 {
     if (state.header_count == header_capacity)
@@ -118,8 +120,11 @@ void append_to_header(ChainState& state, const Line& line)
             slot = Line();
         slot = line;
     } else {
+        // Room for a usual header at first, then twice as much when full: a
+        // page of the buffer costs a fault when first written, so a small
+        // file's short header does not pay for 500 lines.
         if (state.header_buffer.empty())
-            state.header_buffer.reserve(header_capacity);
+            state.header_buffer.reserve(header_first_room);
         state.header_buffer.push_back(line);
     }
     ++state.header_count;

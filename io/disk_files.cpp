@@ -173,10 +173,11 @@ void DiskFiles::give_current(bool more_to_come)
         return;
     if (!writer_.joinable()) {
         // Once the run is ending, the writer is not worth starting.
-        const bool wanted = writer_start_ == Writer::from_the_start || (more_to_come && carried_out_first_);
+        const bool wanted =
+            writer_start_ == Writer::from_the_start || (more_to_come && carried_out_bytes_ >= buffer_size);
         if (!(wanted && may_start_writer_ && start_writer())) {
             carry_out(buffer);
-            carried_out_first_ = true;
+            carried_out_bytes_ += buffer.used;
             buffer.used = 0;
             buffer.op_count = 0;
             return;

@@ -22,10 +22,10 @@ namespace cifsplit {
 // Each create, line and close is gathered into a 64 KiB buffer, in order, and
 // the buffer is carried out when it is full and before every read of input
 // (`hand_over`), so the files are created, written and closed in exactly the
-// order of the calls. The first buffer that holds anything is carried out
-// there and then, by the thread that runs the rules. After it, when more
-// input comes and the process may use more than one processor, a writer
-// thread starts, and from then on it carries the buffers out beside the
+// order of the calls. The buffers are carried out there and then, by the
+// thread that runs the rules, until they have held a buffer's size in all.
+// After that, when more input comes and the process may use more than one
+// processor, a writer thread starts, and from then on it carries the buffers out beside the
 // reading and the rules, one at a time, in the order given; there are four
 // buffers then, and when all are with the writer the next hand-over waits. So
 // a small file is written without a thread, and a large one with the file
@@ -132,7 +132,10 @@ private:
     // Used by the thread that runs the rules alone.
     bool open_ = false;
     std::string open_name_;
-    bool carried_out_first_ = false;  // the first buffer with work, done without the writer
+    // What the buffers carried out without the writer have held: a run that
+    // reads in smaller pieces hands over more often, and the writer starts
+    // after as much output all the same.
+    std::size_t carried_out_bytes_ = 0;
 
     // Used by the writer alone while it works, read by the other thread only
     // once the writer has carried everything out (wait_until_done).

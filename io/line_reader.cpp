@@ -230,7 +230,8 @@ bool LineReader::refill()
     if (fd_ < 0) {
         if (memory_.empty())
             return false;
-        const std::size_t size = std::min(memory_.size(), chunk_size);
+        const std::size_t size = std::min(memory_.size(), next_read_);
+        next_read_ = std::min(2 * next_read_, chunk_size);
         std::memcpy(chunk_.data(), memory_.data(), size);
         memory_.remove_prefix(size);
         begin_chunk(size);
@@ -244,8 +245,9 @@ bool LineReader::refill()
         // A pipe or a console: a signal just before the read must not leave it waiting.
         if (may_wait_ && !wait_for_input(fd_))
             continue;
-        const ssize_t got = ::read(fd_, chunk_.data(), chunk_size);
+        const ssize_t got = ::read(fd_, chunk_.data(), may_wait_ ? chunk_size : next_read_);
         if (got > 0) {
+            next_read_ = std::min(2 * next_read_, chunk_size);
             pos_ = chunk_.data();
             end_ = pos_ + got;
             if (at_start_)
@@ -347,8 +349,11 @@ bool LineReader::read_across_chunks(Line& line)
         const std::size_t counted = lf && n > 0 && stop[-1] == '\r' ? n - 1 : n;
         if (spill_.size() + counted > longest_line)
             throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + name_ + "' is longer than 64 MiB");
-        if (spill_.capacity() < chunk_size)
-            spill_.reserve(chunk_size);  // then it doubles up to the longest line, not past it
+        // A power of two, as small as the line allows: the longest line is one
+        // too, so the storage never grows past it.
+        static_assert(std::has_single_bit(longest_line));
+        if (const std::size_t need = spill_.size() + n; spill_.capacity() < need)
+            spill_.reserve(std::max(need, std::min(std::bit_ceil(need), longest_line)));
         spill_.append(p, n);
         pos_ = lf ? stop + 1 : end_;
         ended_by_lf = lf;

@@ -51,6 +51,13 @@ public:
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
 
+    // A file is read first in a quarter of the chunk, then in twice as much
+    // each time: a page of the chunk costs a fault when first written, and a
+    // small file then fills only about half its size. A pipe or a console
+    // is read a whole chunk at a time, since a packet read in part would lose
+    // the rest.
+    static constexpr std::size_t first_read_size = 16 * 1024;
+
 private:
     bool refill();
     void begin_chunk(std::size_t size);
@@ -83,6 +90,9 @@ private:
     std::string spill_;  // a line that spans chunks, gathered whole
     std::string_view memory_;  // of an input in memory, what is not yet in the chunk
     static constexpr std::size_t chunk_size = 64 * 1024;
+    // The size of the next read of a file (or an input in memory): from the
+    // first read on, twice the one before, up to the chunk.
+    std::size_t next_read_ = first_read_size;
     // A longer line ends the run: memory stays bounded on an input without
     // line ends (CIF itself allows 2048 characters).
     static constexpr std::size_t longest_line = std::size_t{64} << 20;

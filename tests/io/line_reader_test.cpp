@@ -98,12 +98,13 @@ TEST(LineReader, LinesAcrossChunksFromADescriptor)
 }
 
 // Where the search for a line's end may slip: an LF at the end of a 16-byte
-// load or just past it, at the last byte of a 64 KiB chunk or the first of the
-// next, a CR and its LF in two chunks, a chunk filled to its last byte. Each
-// input is read from memory and through a descriptor.
+// load or just past it, at the last byte of the first chunk read or the first
+// of the next, a CR and its LF in two chunks, a chunk filled to its last byte.
+// Each input is read from memory and through a descriptor, which fill their
+// chunks alike.
 TEST(LineReader, FindsLineEndsAtLoadAndChunkBounds)
 {
-    constexpr std::size_t chunk = 64 * 1024;
+    constexpr std::size_t chunk = LineReader::first_read_size;
     const auto a = [](std::size_t n) { return std::string(n, 'a'); };
     const auto record = [](std::string text, std::string tail = "") { return std::make_pair(text, tail); };
     using Records = std::vector<std::pair<std::string, std::string>>;
