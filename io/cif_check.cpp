@@ -32,29 +32,30 @@ void move_blanks_in_front(char* bytes, std::size_t size)
 }
 
 // The folder the program was started from, with a '/' at its end; empty
-// when the system does not tell.
+// when the system does not tell (no /proc).
 std::string program_folder()
 {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof path)
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof path || path[0] != '/')
         return {};
     const std::string_view exe(path, static_cast<std::size_t>(n));
     return std::string(exe.substr(0, exe.rfind('/') + 1));
 }
 
 // The module beside the program (a build folder), else where it is installed.
-// Only paths from the program's own folder: no setting or variable chooses
-// the code that is loaded.
+// Only paths from the program's own folder, never from the working one: no
+// setting, variable or folder of the user's chooses the code that is loaded.
 std::string reader_module_path()
 {
     const std::string folder = program_folder();
+    if (folder.empty())
+        throw RunError(std::string("cannot load the CIF reader of --check: the program's own folder is unknown "
+                                   "('/proc/self/exe' cannot be read)"));
     std::string beside = folder + cif_reader_file;
     if (::access(beside.c_str(), F_OK) == 0)
         return beside;
-    constexpr std::string_view installed = CIFSPLIT_CIF_READER_DIR;
-    return (installed.starts_with('/') ? std::string(installed) : folder + std::string(installed)) + '/' +
-           cif_reader_file;
+    return folder + CIFSPLIT_CIF_READER_DIR + '/' + cif_reader_file;
 }
 
 }  // namespace

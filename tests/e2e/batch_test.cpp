@@ -1,9 +1,12 @@
 // Several inputs in one run, and --check: each finished file read back by a CIF reader.
 
 #include <csignal>
+#include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "e2e/harness.h"
 
@@ -131,11 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The reader is a module of its own: a program without it refuses --check
 // before it writes anything, and runs as ever without --check.
+std::filesystem::path new_folder(const char* stem)
+{
+    std::string name = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
+    if (!::mkdtemp(name.data()))
+        throw std::runtime_error("mkdtemp: " + name);
+    return name;
+}
+
 TEST(Check, AProgramWithoutItsReaderSaysSoBeforeItWrites)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cifsplit-no-reader";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
+    const std::filesystem::path folder = new_folder("cifsplit-no-reader");
     const std::filesystem::path program = folder / "cifsplit";
     std::filesystem::copy_file(CIFSPLIT_BINARY, program);
     RunOptions options;
@@ -152,6 +161,28 @@ TEST(Check, AProgramWithoutItsReaderSaysSoBeforeItWrites)
     EXPECT_EQ(refused.files, (Folder{{"a.cif", two_blocks}}));
     EXPECT_EQ(unchecked.status, 0) << unchecked.err;
     EXPECT_EQ(unchecked.files.size(), 3u);
+}
+
+// The module is looked for from the program's own folder alone: where the
+// system does not tell it (no /proc), a file where the install path would
+// lead from the working folder is not loaded in its place.
+TEST(Check, WithoutProcTheReaderIsNotLookedForFromTheWorkingFolder)
+{
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare(1) for a mount namespace";
+    const std::string script =
+        std::string("mount -t tmpfs none /proc && cd run && exec ") + CIFSPLIT_BINARY + " --check ../a.cif";
+    RunOptions options;
+    options.program = "/usr/bin/unshare";
+    options.arguments = {"-m", "sh", "-c", script};
+    // CIFSPLIT_CIF_READER_DIR begins with "../": from run/, this folder.
+    const std::string planted = std::string(CIFSPLIT_CIF_READER_DIR).substr(3) + "/cifsplit-check.so";
+    const Folder before{{"a.cif", two_blocks}, {planted, "not a module"}, {"run/", ""}};
+    const RunResult run = run_cifsplit(before, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "cifsplit: cannot load the CIF reader of --check: the program's own folder is unknown "
+                       "('/proc/self/exe' cannot be read)\n");
+    EXPECT_EQ(run.files, before);
 }
 
 // The manifest: a row for each input block of each finished file, as the
