@@ -83,13 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
         }()),
     case_name);
 
+// A folder of its own for a test, beside the harness's.
+std::filesystem::path new_folder(const char* stem)
+{
+    std::string name = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
+    if (!::mkdtemp(name.data()))
+        throw std::runtime_error("mkdtemp: " + name);
+    return name;
+}
+
 // A FIFO is only looked at before the run: opening it would wait for a
 // writer, and the missing input after it must be reported first.
 TEST(SeveralInputs, AFifoIsNotOpenedByTheCheck)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cifsplit-fifo-check";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directory(folder);
+    const std::filesystem::path folder = new_folder("cifsplit-fifo-check");
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     // Outside the folder of the run, which the harness reads afterwards.
     RunOptions options;
@@ -134,14 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The reader is a module of its own: a program without it refuses --check
 // before it writes anything, and runs as ever without --check.
-std::filesystem::path new_folder(const char* stem)
-{
-    std::string name = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
-    if (!::mkdtemp(name.data()))
-        throw std::runtime_error("mkdtemp: " + name);
-    return name;
-}
-
 TEST(Check, AProgramWithoutItsReaderSaysSoBeforeItWrites)
 {
     const std::filesystem::path folder = new_folder("cifsplit-no-reader");
