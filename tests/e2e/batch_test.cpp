@@ -167,6 +167,9 @@ TEST(Check, AProgramWithoutItsReaderSaysSoBeforeItWrites)
 // lead from the working folder is not loaded in its place.
 TEST(Check, WithoutProcTheReaderIsNotLookedForFromTheWorkingFolder)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime finds the program's stack through /proc";
+#endif
     if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
         GTEST_SKIP() << "needs root and unshare(1) for a mount namespace";
     const std::string script =
