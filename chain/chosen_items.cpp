@@ -33,35 +33,19 @@ Outcome kept_item_rule(ChainState& state)
 
 KeptValue keep_item_value(ChainState& state, Comments comments)
 {
-    Line& line = state.line;
-    for (;;) {
-        if (!state.input.read(line))
-            return KeptValue::end_of_input;
-        if (line.blank())
-            continue;
-        if (line.column(1) != comment_mark)
-            break;
-        if (comments == Comments::end_search)
-            return KeptValue::handed_back;
-        state.input.removed(Reason::comment);
-    }
     const auto keep = [&state] {
         write_kept_line(state);
         state.input.kept();
     };
-    if (line.column(1) == text_field_delimiter) {
-        keep();
-        do {
-            state.input.read_within_rule(line);
-            if (!line.blank())
-                keep();
-        } while (line.column(1) != text_field_delimiter);
+    switch (take_item_value(state.line, state.input, comments, keep)) {
+    case ValueEnd::dropped:
         return KeptValue::written;
-    }
-    if (!is_item_value(line))
+    case ValueEnd::handed_back:
         return KeptValue::handed_back;
-    keep();
-    return KeptValue::written;
+    case ValueEnd::end_of_input:
+        break;
+    }
+    return KeptValue::end_of_input;
 }
 
 }  // namespace cifsplit

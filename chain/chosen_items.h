@@ -27,8 +27,7 @@ enum class KeptValue {
 };
 
 // Writes the value after a kept lone data name that was just written, as
-// drop_item_value drops one: blank lines passed over, comment lines dropped
-// (or, with `end_search`, handed back), a text field whole.
+// drop_item_value drops one (take_item_value): a text field whole.
 KeptValue keep_item_value(ChainState& state, Comments comments);
 
 }  // namespace cifsplit

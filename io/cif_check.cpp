@@ -50,8 +50,8 @@ std::string reader_module_path()
 {
     const std::string folder = program_folder();
     if (folder.empty())
-        throw RunError(std::string("cannot load the CIF reader of --check: the program's own folder is unknown "
-                                   "('/proc/self/exe' cannot be read)"));
+        throw RunError("cannot load the CIF reader of --check: the program's own folder is unknown "
+                       "('/proc/self/exe' cannot be read)");
     std::string beside = folder + cif_reader_file;
     if (::access(beside.c_str(), F_OK) == 0)
         return beside;

@@ -22,7 +22,7 @@ using ReadCif = CifReading (*)(const char* bytes, std::size_t size, const char* 
                                std::size_t message_size) noexcept;
 
 // The module's file name, looked for beside the program (a build folder) and
-// then where it is installed, `cif_reader_install_dir` from the program's folder.
+// then where it is installed, CIFSPLIT_CIF_READER_DIR from the program's folder.
 inline constexpr const char* cif_reader_file = "cifsplit-check.so";
 
 }  // namespace cifsplit

@@ -25,11 +25,11 @@ namespace cifsplit {
 // order of the calls. The buffers are carried out there and then, by the
 // thread that runs the rules, until they have held a buffer's size in all.
 // After that, when more input comes and the process may use more than one
-// processor, a writer thread starts, and from then on it carries the buffers out beside the
-// reading and the rules, one at a time, in the order given; there are four
-// buffers then, and when all are with the writer the next hand-over waits. So
-// a small file is written without a thread, and a large one with the file
-// system's work beside the rules.
+// processor, a writer thread starts, and from then on it carries the buffers
+// out beside the reading and the rules, one at a time, in the order given;
+// there are four buffers then, and when all are with the writer the next
+// hand-over waits. So a small file is written without a thread, and a large
+// one with the file system's work beside the rules.
 //
 // The writer stops at its first failure (a create, write or close that
 // fails): it carries out nothing after it, so no later file is created. The

@@ -19,30 +19,7 @@ bool is_item_value(const Line& line)
 
 ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments, Reason reason)
 {
-    for (;;) {
-        if (!reader.read(line))
-            return ValueEnd::end_of_input;
-        if (line.blank())
-            continue;
-        if (line.column(1) != comment_mark)
-            break;
-        if (comments == Comments::end_search)
-            return ValueEnd::handed_back;
-        reader.removed(Reason::comment);
-    }
-    if (line.column(1) == text_field_delimiter) {
-        reader.removed(reason);
-        do {
-            reader.read_within_rule(line);
-            if (!line.blank())
-                reader.removed(reason);
-        } while (line.column(1) != text_field_delimiter);
-        return ValueEnd::dropped;
-    }
-    if (!is_item_value(line))
-        return ValueEnd::handed_back;
-    reader.removed(reason);
-    return ValueEnd::dropped;
+    return take_item_value(line, reader, comments, [&] { reader.removed(reason); });
 }
 
 }  // namespace cifsplit

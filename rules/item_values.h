@@ -36,11 +36,44 @@ enum class ValueEnd {
     end_of_input,  // nothing came after the name
 };
 
-// Reads the lines after a lone data name that was removed: blank lines are
-// passed over, a text field is dropped through its closing line (the end of
-// the input inside it is an error), and a line that begins with none of
-// `non_value_starts` is dropped as the value. The dropped lines are told to
-// the reader's listener under `reason`, a comment passed over as one.
+// Reads the lines after a lone data name up to its value, and hands each line
+// of the value to `take`: blank lines are passed over, comment lines dropped
+// (told to the reader's listener as such) or, with `end_search`, handed back;
+// then a text field is taken through its closing line (the end of the input
+// inside it is an error; its blank lines are passed over), or a line that
+// begins with none of `non_value_starts` is taken as the value. Returns
+// `dropped` once the value is taken.
+template <typename Take>
+ValueEnd take_item_value(Line& line, LineSource& reader, Comments comments, Take take)
+{
+    for (;;) {
+        if (!reader.read(line))
+            return ValueEnd::end_of_input;
+        if (line.blank())
+            continue;
+        if (line.column(1) != comment_mark)
+            break;
+        if (comments == Comments::end_search)
+            return ValueEnd::handed_back;
+        reader.removed(Reason::comment);
+    }
+    if (line.column(1) == text_field_delimiter) {
+        take();
+        do {
+            reader.read_within_rule(line);
+            if (!line.blank())
+                take();
+        } while (line.column(1) != text_field_delimiter);
+        return ValueEnd::dropped;
+    }
+    if (!is_item_value(line))
+        return ValueEnd::handed_back;
+    take();
+    return ValueEnd::dropped;
+}
+
+// The value after a lone data name that was removed, dropped: its lines are
+// told to the reader's listener under `reason`.
 ValueEnd drop_item_value(Line& line, LineSource& reader, Comments comments,
                          Reason reason = Reason::removed_value);
 

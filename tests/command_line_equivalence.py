@@ -76,20 +76,25 @@ def run(program, case, arguments, stdin):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def option_cases(cases_dir):
+    """Each acceptance case whose answers can be said as options, in name order:
+    its name, folder and standard input, and what as_options made of it."""
+    for name in sorted(os.listdir(cases_dir)):
+        case = os.path.join(cases_dir, name)
+        with open(os.path.join(case, "stdin"), "rb") as f:
+            stdin = f.read()
+        said = as_options(stdin)
+        if said is not None:
+            yield name, case, stdin, said
+
+
 def main():
     cases_dir, program = sys.argv[1], os.path.abspath(sys.argv[2])
     if not os.path.isdir(cases_dir):
         print("acceptance cases not found at %s: skipped" % cases_dir)
         return SKIP
     compared = failed = 0
-    for name in sorted(os.listdir(cases_dir)):
-        case = os.path.join(cases_dir, name)
-        with open(os.path.join(case, "stdin"), "rb") as f:
-            stdin = f.read()
-        said = as_options(stdin)
-        if said is None:
-            continue
-        options, inserted = said
+    for name, case, stdin, (options, inserted) in option_cases(cases_dir):
         compared += 1
         d_status, d_out, d_err, d_files = run(program, case, [], stdin)
         c_status, c_out, c_err, c_files = run(program, case, options, b"")

@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from command_line_equivalence import SKIP, as_options, run  # noqa: E402
+from command_line_equivalence import SKIP, option_cases, run  # noqa: E402
 
 TOO_WIDE = b"does not fit in 7 columns"
 
@@ -57,13 +57,7 @@ def main():
         print("acceptance cases not found at %s: skipped" % cases_dir)
         return SKIP
     compared = failed = 0
-    for name in sorted(os.listdir(cases_dir)):
-        case = os.path.join(cases_dir, name)
-        with open(os.path.join(case, "stdin"), "rb") as f:
-            said = as_options(f.read())
-        if said is None:
-            continue
-        options, count = said
+    for name, case, _, (options, count) in option_cases(cases_dir):
         assert options[0] == b"--classic"
         inserted = [o[len(b"--insert="):] for o in options if o.startswith(b"--insert=")]
         assert len(inserted) == count
