@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <new>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "front/command_line.h"
 #include "front/dialogue.h"
@@ -56,7 +58,7 @@ int run_command_line(int argc, char** argv)
         const RunSettings settings(command);
         // Every input is checked, and the reader of --check loaded, before
         // anything is written.
-        check_inputs(command.inputs);
+        OpenedInput first_input = check_inputs(command.inputs);
         if (command.check)
             load_cif_reader();
         SplitSettings split = settings.split();
@@ -80,7 +82,7 @@ int run_command_line(int argc, char** argv)
         // The tables are for scripts: nothing else goes where one goes.
         split.standard_output_taken = command.manifest_file == standard_input_name ||
                                       command.removed_file == standard_input_name;
-        const int status = split_into_files(command.inputs, split, stdout, stderr);
+        const int status = split_into_files(command.inputs, split, stdout, stderr, std::move(first_input));
         if (manifest)
             manifest->close();
         if (removed)
@@ -93,10 +95,15 @@ int run_command_line(int argc, char** argv)
 
 // Descriptors 0 to 2 that are closed get /dev/null, open for reading only: no
 // file of the run can take their numbers, and a write to them still fails.
+// One poll, which marks a closed one POLLNVAL, tells of all three at once.
 bool open_standard_descriptors()
 {
+    pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    const bool polled = ::poll(standard, 3, 0) >= 0;
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+        const bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
+                                   : ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+        if (!closed)
             continue;
         const int null = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
         if (null < 0) {

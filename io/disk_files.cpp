@@ -28,9 +28,18 @@ bool more_than_one_processor()
 }  // namespace
 
 DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer, FileCheck* check)
-    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer), check_(check),
-      may_start_writer_(writer == Writer::from_the_start || more_than_one_processor())
+    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer), check_(check)
 {
+}
+
+// Asked only when the writer would start, so a small run makes no system call for it.
+bool DiskFiles::may_start_writer()
+{
+    if (!processors_counted_) {
+        processors_counted_ = true;
+        may_start_writer_ = writer_start_ == Writer::from_the_start || more_than_one_processor();
+    }
+    return may_start_writer_;
 }
 
 DiskFiles::Buffer& DiskFiles::current()
@@ -175,7 +184,7 @@ void DiskFiles::give_current(bool more_to_come)
         // Once the run is ending, the writer is not worth starting.
         const bool wanted =
             writer_start_ == Writer::from_the_start || (more_to_come && carried_out_bytes_ >= buffer_size);
-        if (!(wanted && may_start_writer_ && start_writer())) {
+        if (!(wanted && may_start_writer() && start_writer())) {
             carry_out(buffer);
             carried_out_bytes_ += buffer.used;
             buffer.used = 0;

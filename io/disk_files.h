@@ -119,6 +119,7 @@ private:
     void append(std::string_view bytes);
     void throw_if_failed();
     void wait_until_done();
+    bool may_start_writer();
     bool start_writer();
     void run_writer();
     void carry_out(const Buffer& buffer);
@@ -128,7 +129,8 @@ private:
     const std::string shown_folder_;
     const Writer writer_start_;
     FileCheck* const check_;
-    bool may_start_writer_;  // more than one processor to run on, and a thread to be had
+    bool may_start_writer_ = false;  // more than one processor to run on, and a thread to be had
+    bool processors_counted_ = false;
     // Used by the thread that runs the rules alone.
     bool open_ = false;
     std::string open_name_;

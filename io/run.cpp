@@ -189,7 +189,9 @@ private:
 // Each opened when its turn comes, so that no more than one is open at a time.
 class NamedInputs final : public Inputs {
 public:
-    explicit NamedInputs(const std::vector<std::string>& names) : names_(names) {}
+    NamedInputs(const std::vector<std::string>& names, OpenedInput first) : names_(names), first_(std::move(first))
+    {
+    }
     NamedInputs(const NamedInputs&) = delete;
     NamedInputs& operator=(const NamedInputs&) = delete;
     ~NamedInputs() override { close(); }
@@ -203,7 +205,9 @@ public:
         if (name == standard_input_name) {
             reader_.emplace(STDIN_FILENO, std::string(standard_input_report));
         } else {
-            fd_ = open_input(name);
+            fd_ = next_ == 1 ? first_.take() : -1;
+            if (fd_ < 0)
+                fd_ = open_input(name);
             reader_.emplace(fd_, name);
         }
         return &*reader_;
@@ -221,6 +225,7 @@ private:
     }
 
     const std::vector<std::string>& names_;
+    OpenedInput first_;  // the first input, when it came open
     std::size_t next_ = 0;
     int fd_ = -1;
     std::optional<LineReader> reader_;
@@ -351,8 +356,9 @@ int open_input(const std::string& name)
     return fd;
 }
 
-void check_inputs(const std::vector<std::string>& inputs)
+OpenedInput check_inputs(const std::vector<std::string>& inputs)
 {
+    OpenedInput first;
     for (const std::string& name : inputs) {
         if (name == standard_input_name)
             continue;
@@ -362,11 +368,14 @@ void check_inputs(const std::vector<std::string>& inputs)
         if (S_ISDIR(found.st_mode))
             throw io_error("read", name, EISDIR);
         if (S_ISREG(found.st_mode)) {
-            ::close(open_input(name));
+            OpenedInput opened(open_input(name));
+            if (&name == &inputs.front())
+                first = std::move(opened);
         } else if (::access(name.c_str(), R_OK) != 0) {
             throw io_error("open", name, errno);
         }
     }
+    return first;
 }
 
 int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
@@ -376,9 +385,9 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 }
 
 int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
-                     std::FILE* errors)
+                     std::FILE* errors, OpenedInput first)
 {
-    NamedInputs named(inputs);
+    NamedInputs named(inputs, std::move(first));
     return split_inputs(named, settings, console, errors);
 }
 

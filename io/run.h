@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "chain/chain_state.h"
@@ -37,10 +39,35 @@ inline constexpr std::string_view standard_input_report = "standard input";
 // Opens the named input for reading; a RunError names it when it cannot be.
 int open_input(const std::string& name);
 
+// An input opened before the run: closed unless taken.
+class OpenedInput {
+public:
+    OpenedInput() = default;
+    explicit OpenedInput(int fd) : fd_(fd) {}
+    OpenedInput(OpenedInput&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenedInput& operator=(OpenedInput&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~OpenedInput()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // The descriptor, now the caller's; -1 when there is none.
+    int take() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
 // Before anything is written: a RunError for the first input that cannot be
-// read. A regular file is opened and closed again; anything else (a FIFO, a
-// device) is only looked at, since opening it may wait for a writer.
-void check_inputs(const std::vector<std::string>& inputs);
+// read. A regular file is opened, and closed again, but for the first input,
+// which is returned open, for split_into_files to read: the file checked is
+// the file split, and it is opened once. Anything else (a FIFO, a device) is
+// only looked at, since opening it may wait for a writer.
+OpenedInput check_inputs(const std::vector<std::string>& inputs);
 
 // Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:
@@ -65,7 +92,8 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // finished file is read back, from the descriptor it was written with, by a
 // CIF reader; each file it refuses is reported on `errors` without ending the
 // run, and a run that ends without an error of its own then returns 3.
+// `first`, when open, is the first input as check_inputs opened it.
 int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
-                     std::FILE* errors);
+                     std::FILE* errors, OpenedInput first = {});
 
 }  // namespace cifsplit
