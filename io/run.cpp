@@ -186,7 +186,8 @@ private:
     bool given_ = false;
 };
 
-// Each opened when its turn comes, so that no more than one is open at a time.
+// Each opened when its turn comes, so that no more than one is open at a time;
+// the first may come open, as its check opened it.
 class NamedInputs final : public Inputs {
 public:
     NamedInputs(const std::vector<std::string>& names, OpenedInput first) : names_(names), first_(std::move(first))
