@@ -288,7 +288,7 @@ bool LineReader::note_line_at_l(Line& line)
 {
     in_loop_headers_ = line.begins_with(loop_keyword);
     if (in_loop_headers_)
-        loop_names_.clear();
+        loop_names_size_ = 0;
     line.set_in_loop_headers(in_loop_headers_);
     return true;
 }
@@ -383,20 +383,20 @@ bool LineReader::read_across_chunks(Line& line)
 bool LineReader::note_loop_header_name(Line& line)
 {
     line.set_in_loop_headers(true);
-    const std::string_view text = line.text();
-    const std::string_view name = text.substr(0, name_length(line.all_columns()));
-    if (loop_names_.size() + name.size() + 1 > loop_names_kept)
+    // The blanks that pad the record end the name within its 80 columns.
+    const std::size_t name_size = name_length(line.all_columns());
+    if (loop_names_size_ + name_size + 1 > loop_names_kept)
         return true;
-    if (loop_names_.capacity() < loop_names_kept)
-        loop_names_.reserve(loop_names_kept);
-    loop_names_ += name;
-    loop_names_ += '\n';
+    // All 80 columns, a fixed size: fewer instructions than a copy of the name's own length.
+    std::memcpy(loop_names_.data() + loop_names_size_, line.all_columns().data(), line_width);
+    loop_names_size_ += name_size;
+    loop_names_[loop_names_size_++] = '\n';
     return true;
 }
 
 std::string_view LineReader::loop_header_names() const
 {
-    return in_loop_headers_ ? std::string_view(loop_names_) : std::string_view();
+    return in_loop_headers_ ? std::string_view(loop_names_.data(), loop_names_size_) : std::string_view();
 }
 
 std::string_view LineReader::line_as_read() const

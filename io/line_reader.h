@@ -81,8 +81,12 @@ private:
     bool at_start_ = true;  // no byte read yet
     std::uint64_t line_number_ = 0;
     bool in_loop_headers_ = false;
-    std::string loop_names_;  // of the loop being read, at most `loop_names_kept` bytes
+    // The names of the loop being read, each ended by an LF: at most
+    // `loop_names_kept` bytes, with a line's width of room past them, so that
+    // a name goes in as one copy of a fixed size.
     static constexpr std::size_t loop_names_kept = 1024;
+    std::array<char, loop_names_kept + line_width> loop_names_;
+    std::size_t loop_names_size_ = 0;
     const char* chunk_begin_ = nullptr;  // its first byte of a line
     bool keep_as_read_ = false;
     std::uint64_t across_line_ = 0;  // the number of the last line that ran across chunks

@@ -269,6 +269,30 @@ TEST(LineReader, KnowsALoopsHeaderNames)
     EXPECT_EQ(reader.line_number(), expected.size());
 }
 
+// The names are kept up to 1 KiB in all: one that would pass it is left out,
+// and a shorter one after it still fits. A name runs to column 80 at most.
+TEST(LineReader, KeepsLoopHeaderNamesUpToAKibibyte)
+{
+    const auto name = [](char c, std::size_t size) { return "_" + std::string(size - 1, c); };
+    std::string input = "loop_\n";
+    std::string kept;
+    for (char c = 'a'; c < 'a' + 12; ++c) {  // 12 of 80 bytes with their LFs: 960
+        input += name(c, 79) + "\n";
+        kept += name(c, 79) + "\n";
+    }
+    input += name('x', 79) + "\n";           // 1,040: left out
+    input += name('y', 90) + " value\n";     // past column 80: its 80 columns are 81 bytes with the LF
+    input += "_z\n";                         // 963: kept
+    kept += "_z\n";
+    input += "1\n";
+    LineReader reader(std::string_view(input), "test.cif");
+    Line line;
+    for (std::size_t i = 0; i < 16; ++i)
+        ASSERT_TRUE(reader.read(line));
+    EXPECT_EQ(line.text(), "_z");
+    EXPECT_EQ(reader.loop_header_names(), kept);
+}
+
 // The byte-order mark is skipped at the very start alone, however the first
 // bytes arrive; anywhere else the bytes stay.
 TEST(LineReader, SkipsAByteOrderMarkAtTheStart)
