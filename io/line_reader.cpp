@@ -42,10 +42,25 @@ namespace {
     return first == word(loop_keyword.data()) || first == word(block_keyword.data());
 }
 
-// Where the first blank or tab stands in the 80 columns (80 if none), eight
-// columns at a time: find_first_of would call memchr for every character.
+// Where the first blank or tab stands in the 80 columns (80 if none): with
+// SSE2, sixteen columns a load; elsewhere, and in the portable build of the
+// reader's tests, eight at a time. find_first_of would call memchr for every
+// character.
 std::size_t name_length(std::string_view columns)
 {
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+    static_assert(line_width % 16 == 0);
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (std::size_t i = 0; i < line_width; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.data() + i));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, tab))));
+        if (hits != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+    return line_width;
+#else
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101;
         constexpr std::uint64_t highs = 0x8080808080808080;
@@ -64,6 +79,7 @@ std::size_t name_length(std::string_view columns)
         const std::size_t end = columns.find_first_of(" \t");
         return end == std::string_view::npos ? line_width : end;
     }
+#endif
 }
 
 // The first LF in [p, end), or `end`. Lines average some 40 bytes, so a call
