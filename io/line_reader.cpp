@@ -105,12 +105,30 @@ std::size_t name_length(std::string_view columns)
 #endif
 }
 
-// Moves `p` past the blanks before `end`; returns how many there were.
+// Moves `p` past the blanks before `end`, which is an LF (a line's own, or
+// the one kept past the chunk); returns how many there were. Most lines
+// begin with no blank and leave at the first test; the others are read with
+// SSE2 sixteen bytes a load, which the LF ends, as it ends find_line_end.
 std::size_t skip_blanks(const char*& p, const char* end)
 {
     const char* start = p;
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+    (void)end;
+    if (*p != ' ')
+        return 0;
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (;; p += 16) {
+        const auto blanks = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), blank)));
+        if (blanks != 0xFFFF) {
+            p += std::countr_one(blanks);
+            break;
+        }
+    }
+#else
     while (p != end && *p == ' ')
         ++p;
+#endif
     return static_cast<std::size_t>(p - start);
 }
 
