@@ -160,6 +160,25 @@ std::size_t skip_blanks(const char*& p, const char* end)
     }
 }
 
+// The first `end` columns of a record without the blanks that end them. With
+// SSE2, sixteen columns a load from the end back: some files pad every line
+// to column 80.
+std::size_t trimmed_end(const char* columns, std::size_t end)
+{
+#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; end >= 16; end -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + end - 16));
+        const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFFu;
+        if (others != 0)
+            return end - 16 + static_cast<std::size_t>(std::bit_width(others));
+    }
+#endif
+    while (end > 0 && columns[end - 1] == ' ')
+        --end;
+    return end;
+}
+
 // One record from a line's leading-blank count and the bytes after them;
 // returns what follows column 80, up to the last non-blank character, for the
 // caller to keep as the line's tail. Inline: it runs for every line, and the
@@ -176,8 +195,8 @@ std::size_t skip_blanks(const char*& p, const char* end)
     // The columns before `lead` are blanks: a record of nothing but blanks
     // trims to nothing.
     std::size_t end = lead + n;
-    while (end > 0 && out[end - 1] == ' ')
-        --end;
+    if (end > 0 && out[end - 1] == ' ')
+        end = trimmed_end(out, end);
     line.set_trimmed_length(end);
 
     // Most lines end before column 80. A blank record is a blank line

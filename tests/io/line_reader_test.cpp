@@ -61,6 +61,14 @@ TEST(LineReader, CutsAndTrimsRecords)
         {"moved before the cut", blanks(90) + "_x\n", {"_x"}},
         {"blanks past column 80 make a blank line", blanks(85) + "abc\n", {""}},
         {"a NUL byte is text", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+        // Runs of blanks longer than one 16-byte load, and texts ending on either side of one.
+        {"blanks to column 80", "abc" + blanks(77) + "\n", {"abc"}},
+        {"blanks on past column 80", "ab" + blanks(100) + "\n", {"ab"}},
+        {"text to column 17, then blanks", std::string(17, 'y') + blanks(20) + "\n", {std::string(17, 'y')}},
+        {"text to column 16, then blanks", std::string(16, 'y') + blanks(16) + "\n", {std::string(16, 'y')}},
+        {"blanks after a tab", "a\t" + blanks(30) + "\n", {"a\t"}},
+        {"a long run of leading blanks stays before a value", blanks(20) + "abc\n", {blanks(20) + "abc"}},
+        {"a line of blanks only", blanks(40) + "\n" + blanks(16) + "\n", {"", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
