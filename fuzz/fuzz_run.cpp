@@ -435,8 +435,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input may end wherever a CIF may: a run that ended normally, or split
     // nothing, ends the same with a removed name alone after it (skipped at a
     // block start, removed anywhere else), unless it would be a loop's header
-    // name there, or the value of a name alone before it.
-    if (whole.outcome.starts_with("0 ") || whole.outcome.find("no data block to split") != std::string::npos) {
+    // name there, or the value of a name alone before it. Not after a CR at
+    // the very end: the LF before the name makes it a CRLF line end, which is
+    // no part of the line, where a CR alone is.
+    if ((whole.outcome.starts_with("0 ") || whole.outcome.find("no data block to split") != std::string::npos) &&
+        !cif.ends_with('\r')) {
         LineReader last_reader(cif, "last");
         Line line, last;
         while (last_reader.read(line))
