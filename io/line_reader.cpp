@@ -7,7 +7,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// The reader's scans take sixteen bytes a load with SSE2, part of every
+// x86-64. Other targets, and builds with CIFSPLIT_PORTABLE_LINE_ENDS (the
+// reader's tests are run so too), take the portable loops.
 #if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#define CIFSPLIT_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -17,6 +21,15 @@
 namespace cifsplit {
 
 namespace {
+
+#ifdef CIFSPLIT_SCAN_SSE2
+// Bit i is set where the byte at `at + i` is `c`, for the 16 bytes from `at`.
+[[gnu::always_inline]] inline unsigned bytes_equal(const char* at, char c)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+}
+#endif
 
 // Indented data names, loop and block keywords are read as if they stood in
 // column 1: CIF gives leading blanks no meaning, and refinement programs indent.
@@ -43,19 +56,14 @@ namespace {
 }
 
 // Where the first blank or tab stands in the 80 columns (80 if none): with
-// SSE2, sixteen columns a load; elsewhere, and in the portable build of the
-// reader's tests, eight at a time. find_first_of would call memchr for every
-// character.
+// SSE2 sixteen columns a load, in the portable path eight at a time.
+// find_first_of would call memchr for every character.
 std::size_t name_length(std::string_view columns)
 {
-#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#ifdef CIFSPLIT_SCAN_SSE2
     static_assert(line_width % 16 == 0);
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
     for (std::size_t i = 0; i < line_width; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns.data() + i));
-        const auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, tab))));
+        const unsigned hits = bytes_equal(columns.data() + i, ' ') | bytes_equal(columns.data() + i, '\t');
         if (hits != 0)
             return i + static_cast<std::size_t>(std::countr_zero(hits));
     }
@@ -83,19 +91,15 @@ std::size_t name_length(std::string_view columns)
 }
 
 // The first LF in [p, end), or `end`. Lines average some 40 bytes, so a call
-// to memchr and its set-up cost more than the search: with SSE2 (part of every
-// x86-64) it runs inline, 16 bytes a load, and stops at the LF that the reader
-// keeps at `end`, whose room after it takes the last load. Other targets, and
-// builds with CIFSPLIT_PORTABLE_LINE_ENDS (so that this path is tested too),
-// call memchr.
+// to memchr and its set-up cost more than the search: with SSE2 it runs
+// inline, 16 bytes a load, and stops at the LF that the reader keeps at `end`,
+// whose room after it takes the last load. The portable path calls memchr.
 [[gnu::always_inline]] inline const char* find_line_end(const char* p, const char* end)
 {
-#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#ifdef CIFSPLIT_SCAN_SSE2
     (void)end;
-    const __m128i lf = _mm_set1_epi8('\n');
     for (;; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+        const unsigned hits = bytes_equal(p, '\n');
         if (hits != 0)
             return p + std::countr_zero(hits);
     }
@@ -112,14 +116,12 @@ std::size_t name_length(std::string_view columns)
 std::size_t skip_blanks(const char*& p, const char* end)
 {
     const char* start = p;
-#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#ifdef CIFSPLIT_SCAN_SSE2
     (void)end;
     if (*p != ' ')
         return 0;
-    const __m128i blank = _mm_set1_epi8(' ');
     for (;; p += 16) {
-        const auto blanks = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), blank)));
+        const unsigned blanks = bytes_equal(p, ' ');
         if (blanks != 0xFFFF) {
             p += std::countr_one(blanks);
             break;
@@ -165,11 +167,9 @@ std::size_t skip_blanks(const char*& p, const char* end)
 // to column 80.
 std::size_t trimmed_end(const char* columns, std::size_t end)
 {
-#if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
-    const __m128i blank = _mm_set1_epi8(' ');
+#ifdef CIFSPLIT_SCAN_SSE2
     for (; end >= 16; end -= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + end - 16));
-        const auto others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFFu;
+        const unsigned others = ~bytes_equal(columns + end - 16, ' ') & 0xFFFFu;
         if (others != 0)
             return end - 16 + static_cast<std::size_t>(std::bit_width(others));
     }
