@@ -4,7 +4,7 @@
 #include <getopt.h>
 #include <string_view>
 
-#include "io/run.h"
+#include "front/run.h"
 #include "rules/item_choices.h"
 
 namespace cifsplit {

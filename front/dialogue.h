@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chain/block_name.h"
-#include "io/run.h"
+#include "front/run.h"
 
 namespace cifsplit {
 

@@ -19,7 +19,7 @@
 #include "io/interrupt.h"
 #include "io/manifest.h"
 #include "io/removed_log.h"
-#include "io/run.h"
+#include "front/run.h"
 
 namespace cifsplit {
 

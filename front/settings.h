@@ -2,7 +2,7 @@
 // The one place where what was typed on the command line becomes the run's settings.
 
 #include "front/command_line.h"
-#include "io/run.h"
+#include "front/run.h"
 
 namespace cifsplit {
 

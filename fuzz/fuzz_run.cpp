@@ -35,7 +35,7 @@
 #include "front/dialogue.h"
 #include "io/errors.h"
 #include "io/line_reader.h"
-#include "io/run.h"
+#include "front/run.h"
 #include "rules/item_suppression.h"
 #include "rules/item_values.h"
 #include "rules/missing_values.h"

@@ -1,4 +1,4 @@
-#include "io/run.h"
+#include "front/run.h"
 
 #include <cerrno>
 #include <csignal>
