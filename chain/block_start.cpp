@@ -64,32 +64,35 @@ void open_block_file(ChainState& state, std::uint64_t data_line, std::string_vie
         state.output.write_line(inserted);
 }
 
+// A line the user keeps among those skipped after "data_", written once the
+// block's file has its first lines and any replayed header.
+void hold_kept_line(ChainState& state)
+{
+    if (state.held_at_start.size() == header_capacity)
+        throw HeaderOverflow("more than 500 kept lines after a data_ line");
+    state.held_at_start.push_back(state.line);
+    state.input.kept();
+}
+
 // Reads past the lines after "data_" that the block does not keep; a name
 // alone takes its value along, and what is no value is tested in turn. False
-// when the input ends there. A line there that the user keeps is written
-// with its value, once the block has its file (`file_made`).
-bool skip_bookkeeping(ChainState& state, bool& file_made, std::uint64_t data_line, std::string_view data_name)
+// when the input ends there. A line there that the user keeps is held, with
+// its value.
+bool skip_bookkeeping(ChainState& state)
 {
     if (!state.input.read(state.line))
         return false;
     while (is_skipped_at_block_start(state.line)) {
-        if (!state.line.blank() && state.settings.choices.decide(state.line.text()) == Choice::keep) {
-            if (!file_made)
-                open_block_file(state, data_line, data_name);
-            file_made = true;
-            write_kept_line(state);
-            state.input.kept();
+        if (!state.line.blank()) {
+            const bool kept = state.settings.choices.decide(state.line.text()) == Choice::keep;
+            if (kept)
+                hold_kept_line(state);
+            else
+                state.input.removed(Reason::block_start);
             if (is_lone_data_name(state.line)) {
-                const KeptValue end = keep_item_value(state, Comments::end_search);
-                if (end == KeptValue::end_of_input)
-                    return false;
-                if (end == KeptValue::handed_back)
-                    continue;
-            }
-        } else if (!state.line.blank()) {
-            state.input.removed(Reason::block_start);
-            if (is_lone_data_name(state.line)) {
-                const ValueEnd end = drop_item_value(state.line, state.input, Comments::end_search, Reason::block_start);
+                const ValueEnd end =
+                    kept ? take_item_value(state.line, state.input, Comments::end_search, [&] { hold_kept_line(state); })
+                         : drop_item_value(state.line, state.input, Comments::end_search, Reason::block_start);
                 if (end == ValueEnd::end_of_input)
                     return false;
                 if (end == ValueEnd::handed_back)
@@ -100,6 +103,13 @@ bool skip_bookkeeping(ChainState& state, bool& file_made, std::uint64_t data_lin
             return false;
     }
     return true;
+}
+
+void write_held_lines(ChainState& state)
+{
+    for (const Line& line : state.held_at_start)
+        state.output.write_whole(line);
+    state.held_at_start.clear();
 }
 
 constexpr std::size_t header_first_room = 32;
@@ -132,7 +142,7 @@ void append_to_header(ChainState& state, const Line& line)
 
 void record_header_line(ChainState& state)
 {
-    if (state.header_recording)
+    if (state.header_recording && !(state.choice == Choice::keep && state.kept_unrecorded))
         append_to_header(state, state.line);
 }
 
@@ -198,10 +208,19 @@ Outcome start_block(ChainState& state)
     if (!state.line.begins_with(block_keyword))
         return Outcome::passed_on;
     if (state.header_recording) {
-        // Its lines go on into the current file.
-        log_block(state, BlockName(state.block_number));
-        return Outcome::passed_on;
+        // A block with no chemical item joins the next, its lines going on
+        // into the current file; but one that has its atom sites is a
+        // structure, and the next block starts a file of its own, with
+        // nothing of the unfinished header replayed.
+        if (state.loop_state == LoopState::before_atom_sites || state.line.in_text_field()) {
+            log_block(state, BlockName(state.block_number));
+            return Outcome::passed_on;
+        }
+        state.header_recording = false;
+        state.header_count = 0;
+        state.header_bytes = 0;
     }
+    state.input.block_started();
     const std::uint64_t data_line = state.input.line_number();
     const std::string data_name = state.log ? data_name_of(state.line) : std::string();
     // The previous block is complete: close its file before reading on, so that
@@ -212,21 +231,24 @@ Outcome start_block(ChainState& state)
     // The input may end here, as a CIF may: the block gets no file, unless it
     // kept a line. The reader ends every read after its end, so the run ends
     // with the next one.
-    bool file_made = false;
-    if (!skip_bookkeeping(state, file_made, data_line, data_name)) {
-        if (LineFates* fates = state.input.fates(); fates && !file_made)
+    if (!skip_bookkeeping(state)) {
+        if (!state.held_at_start.empty()) {
+            open_block_file(state, data_line, data_name);
+            write_held_lines(state);
+        } else if (LineFates* fates = state.input.fates()) {
             fates->no_block_file();
+        }
         return Outcome::read_next_line;
     }
     const bool chemical = state.line.begins_with(chemical_start);
-    if (!file_made)
-        open_block_file(state, data_line, data_name);
+    open_block_file(state, data_line, data_name);
     // A second "data_" line right away is a block with nothing of its own.
     if (state.line.begins_with(block_keyword))
         log_block(state, BlockName(state.block_number));
     if (chemical)
         for (std::size_t i = 0; i < state.header_count; ++i)
             state.output.write_whole(state.header_buffer[i]);
+    write_held_lines(state);
     state.loop_state = LoopState::before_atom_sites;
 
     if (chemical)

@@ -60,6 +60,7 @@ struct ChainState {
     LoopState loop_state = LoopState::before_atom_sites;
     std::int64_t block_number;  // wide, so that no number of blocks overflows it
     Choice choice = Choice::none;  // for the current line, when the user chose items
+    bool kept_unrecorded = false;  // a kept line that the built-in lists remove: never replayed
 
     bool header_recording = false;
     std::size_t header_count = 0;
@@ -68,6 +69,9 @@ struct ChainState {
     // recorded, up to `header_capacity`, and its lines are reused afterwards:
     // memory is touched only as far as a header reaches.
     std::vector<Line> header_buffer;
+    // The lines the user keeps among those a block start skips after "data_",
+    // until the block's file has its first lines.
+    std::vector<Line> held_at_start;
 };
 
 }  // namespace cifsplit

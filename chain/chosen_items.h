@@ -11,7 +11,13 @@ namespace cifsplit {
 // loop's first: a loop headed by a kept name is kept whole, and a column is
 // never taken out of a loop (its rows would pair names with wrong values);
 // nothing is kept of a loop that is being dropped after the atom sites.
+// A row of a loop headed by a kept name is kept too, until the loop ends.
 Choice choose(const ChainState& state);
+
+// Whether a line the user keeps is one that the built-in lists remove (or a
+// line of a loop they remove): it is then not recorded for replay, so a kept
+// item of one block never goes into another block's file.
+bool kept_only_by_choice(const ChainState& state);
 
 // A removed item goes as the item-name list removes one, with its value.
 Outcome requested_removal_rule(ChainState& state);

@@ -72,7 +72,7 @@ constexpr std::array chain{
          }},
     // A kept item after a dropped loop is not of that loop: choose() keeps none of its header names.
     Step{Reason::loop_after_sites, skip, rejected_loop_rule_trigger,
-         [](ChainState& s) { return rejected_loop_rule(s.loop_state); }},
+         [](ChainState& s) { return rejected_loop_rule(s.line, s.loop_state); }},
     Step{itself, meet, loop_header_rule_trigger,
          [](ChainState& s) {
              return loop_header_rule(s.line, s.last_kept, s.input, s.output, s.settings.choices);
@@ -321,6 +321,10 @@ std::uint32_t Splitter::steps_for_choice(std::uint32_t steps)
         state_.choice = Choice::none;
         break;
     case Choice::keep:
+        // It meets no rule that drops a rejected loop's lines: the item ends the rejection.
+        if (state_.loop_state == LoopState::rejecting)
+            state_.loop_state = LoopState::screening;
+        state_.kept_unrecorded = kept_only_by_choice(state_);
         // A lone name is written with its value in the place of keep_line.
         steps &= steps_for_kept_items;
         return is_lone_data_name(state_.line) ? steps & ~keep_line_step : steps;

@@ -76,6 +76,7 @@ public:
         length_ = 0;
         tail_.clear();
         in_loop_headers_ = false;
+        in_text_field_ = false;
     }
 
     // The text as the line's 80 columns, longer text cut: a line of the
@@ -87,6 +88,7 @@ public:
         std::memset(text_.data() + n, ' ', line_width - n);
         tail_.clear();
         in_loop_headers_ = false;
+        in_text_field_ = false;
         retrim();
     }
 
@@ -120,11 +122,19 @@ public:
         return text_[0] == prefix[0] && stands_at(text_.data(), prefix);
     }
 
-    // Whether the line is one of a loop's header names: it is a data name, and
-    // every line read since the last "loop_" was one too, or a comment. The
-    // reader knows, since it sees every line, also those the rules drop.
+    // What the input's syntax made of the line where it was read (cif/syntax.h
+    // notes it, since it sees every line, also those the rules drop).
+    // One of a loop's header names: a data name, and every line read since
+    // the last "loop_" was one too, or a comment.
     bool is_loop_header_name() const { return in_loop_headers_ && text_[0] == data_name_mark; }
-    void set_in_loop_headers(bool in) { in_loop_headers_ = in; }
+    // Between the ";" lines that open and close a text field: text, whatever
+    // it begins with.
+    bool in_text_field() const { return in_text_field_; }
+    void set_syntax(bool in_loop_headers, bool in_text_field)
+    {
+        in_loop_headers_ = in_loop_headers;
+        in_text_field_ = in_text_field;
+    }
 
     // For the reader, which fills the columns in place and knows the length.
     char* data() { return text_.data(); }
@@ -143,6 +153,7 @@ private:
     std::array<char, line_width> text_;
     std::size_t length_ = 0;
     bool in_loop_headers_ = false;
+    bool in_text_field_ = false;
     std::string tail_;
 };
 

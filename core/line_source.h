@@ -22,13 +22,41 @@ public:
     [[noreturn]] virtual void fail_at_end() const = 0;
 
     // The number of the last line read, counting from 1; blank lines count.
+    // Both records of a line read as two have its number.
     virtual std::uint64_t line_number() const = 0;
+
+    // The last record as it stood in the input, leading blanks and all,
+    // without its line end; until the next read. For lists of lines, which
+    // ask for it first with keep_lines_as_read().
+    virtual std::string_view line_as_read() const = 0;
+    virtual void keep_lines_as_read() = 0;
+
+    // What the input's syntax is at the last record read (cif/syntax.h):
 
     // While the last line read is one of a loop's header names: the header
     // names of that loop so far, that one included, in order, each ended by
     // a LF; a list of more than a thousand bytes is kept in part. Empty
     // otherwise. A name ends at a blank or a tab.
     virtual std::string_view loop_header_names() const = 0;
+    // From a loop's first header name until the loop ends where CIF ends it
+    // (a data name after its values, "loop_" or "data_", outside text
+    // fields): that loop's header names, as above. Empty otherwise.
+    virtual std::string_view loop_names() const = 0;
+    // A text field is open: its closing ";" line has not been read yet.
+    virtual bool text_field_open() const = 0;
+    // A block starts at the last line read: no text field goes on across it.
+    virtual void block_started() = 0;
+
+    // A read where the input may end as a CIF may: false at its end, but the
+    // end inside an open text field is an error.
+    bool read_unless_complete(Line& line)
+    {
+        if (read(line))
+            return true;
+        if (text_field_open())
+            fail_at_end();
+        return false;
+    }
 
     // A read inside a rule: the end of the input there is an error.
     void read_within_rule(Line& line)

@@ -1,110 +1,32 @@
 #pragma once
-// Cuts the input into 80-column records, in large chunks and without per-line allocation.
+// An input as the rules read it: the byte reader's records, each noted by
+// what the program knows of CIF's syntax.
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "core/line.h"
-#include "core/line_source.h"
+#include "cif/syntax.h"
+#include "io/record_reader.h"
 
 namespace cifsplit {
 
-// UTF-8's byte-order mark, which may stand before the first line.
-inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-class LineReader final : public LineSource {
+class LineReader final : public CifLines<RecordReader> {
 public:
     // Reads through an open descriptor, which the reader does not own;
     // `name` is for error reports.
-    LineReader(int fd, std::string name);
-    // Reads a buffer in memory (tests, fuzzing) through the chunk, as a
-    // descriptor is read; `bytes` must outlive the reader.
-    LineReader(std::string_view bytes, std::string name);
+    LineReader(int fd, std::string name) : CifLines(fd, std::move(name)) {}
+    // Reads a buffer in memory (tests, fuzzing) as a descriptor is read;
+    // `bytes` must outlive the reader.
+    LineReader(std::string_view bytes, std::string name) : CifLines(bytes, std::move(name)) {}
 
-    LineReader(const LineReader&) = delete;
-    LineReader& operator=(const LineReader&) = delete;
-
-    // The next record into `line`; false at the end of the input, and at every
-    // read after it. A line ends at LF, a CR just before the LF is part of the
-    // line end, and a last line without LF still counts. Leading blanks before
-    // a data name, "loop_" or "data_" are removed before the cut at 80 columns;
-    // the rest of a longer line goes to the line's tail.
-    bool read(Line& line) override;
-
-    // "unexpected end of file in '<name>'"
-    [[noreturn]] void fail_at_end() const override;
-
-    const std::string& name() const { return name_; }
-    std::uint64_t line_number() const override { return line_number_; }
-    std::string_view loop_header_names() const override;
-
-    // The last line read as it stood in the input, leading blanks and all,
-    // without its line end; until the next read. A line that ran across
-    // chunks is kept for this only after keep_lines_as_read().
-    std::string_view line_as_read() const;
-    void keep_lines_as_read() { keep_as_read_ = true; }
-
+    const std::string& name() const { return records().name(); }
     // Called before each read of the next chunk from the descriptor.
-    void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
+    void before_each_read(std::function<void()> hook) { records().before_each_read(std::move(hook)); }
 
-    // A file is read first in a quarter of the chunk, then in twice as much
-    // each time: a page of the chunk costs a fault when first written, and a
-    // small file then fills only about half its size. A pipe or a console
-    // is read a whole chunk at a time, since a packet read in part would lose
-    // the rest.
-    static constexpr std::size_t first_read_size = 16 * 1024;
-
-private:
-    bool refill();
-    void begin_chunk(std::size_t size);
-    [[gnu::noinline]] bool read_across_chunks(Line& line);
-    void skip_byte_order_mark();
-    // Inline: it runs for every line, and the call cost more than its work.
-    // It and read() call others only as their last step, so that the usual
-    // line needs no register saved.
-    [[gnu::always_inline]] bool note_line(Line& line);
-    [[gnu::noinline]] bool note_loop_header_name(Line& line);
-    [[gnu::noinline]] bool note_line_at_l(Line& line);
-    [[gnu::noinline]] bool read_with_tail(Line& line, std::string_view tail);
-
-    int fd_ = -1;
-    bool may_wait_ = false;  // not a regular file: a read may wait for input
-    std::string name_;
-    std::function<void()> before_read_;
-    const char* pos_ = nullptr;
-    const char* end_ = nullptr;
-    bool ended_ = false;
-    bool at_start_ = true;  // no byte read yet
-    std::uint64_t line_number_ = 0;
-    bool in_loop_headers_ = false;
-    // The names of the loop being read, each ended by an LF: at most
-    // `loop_names_kept` bytes, with a line's width of room past them, so that
-    // a name goes in as one copy of a fixed size.
-    static constexpr std::size_t loop_names_kept = 1024;
-    std::array<char, loop_names_kept + line_width> loop_names_;
-    std::size_t loop_names_size_ = 0;
-    const char* chunk_begin_ = nullptr;  // its first byte of a line
-    bool keep_as_read_ = false;
-    std::uint64_t across_line_ = 0;  // the number of the last line that ran across chunks
-    std::string as_read_;  // that line, after keep_lines_as_read()
-    std::string spill_;  // a line that spans chunks, gathered whole
-    std::string_view memory_;  // of an input in memory, what is not yet in the chunk
-    static constexpr std::size_t chunk_size = 64 * 1024;
-    // The size of the next read of a file (or an input in memory): from the
-    // first read on, twice the one before, up to the chunk.
-    std::size_t next_read_ = first_read_size;
-    // A longer line ends the run: memory stays bounded on an input without
-    // line ends (CIF itself allows 2048 characters).
-    static constexpr std::size_t longest_line = std::size_t{64} << 20;
-    // The search for a line's end loads this many bytes at a time, and stops
-    // at an LF kept just past the chunk's bytes: the room after the chunk
-    // takes that LF and the last load.
-    static constexpr std::size_t load_size = 16;
-    alignas(load_size) std::array<char, chunk_size + load_size> chunk_;
+    static constexpr std::size_t first_read_size = RecordReader::first_read_size;
 };
 
 }  // namespace cifsplit

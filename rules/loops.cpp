@@ -103,9 +103,19 @@ Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineS
     return Outcome::read_next_line;
 }
 
-Outcome rejected_loop_rule(LoopState state)
+bool ends_rejection(const Line& line)
 {
-    return state == LoopState::rejecting ? Outcome::read_next_line : Outcome::passed_on;
+    return line.column(1) == data_name_mark && !line.in_text_field() && !line.is_loop_header_name();
+}
+
+Outcome rejected_loop_rule(const Line& line, LoopState& state)
+{
+    if (state != LoopState::rejecting)
+        return Outcome::passed_on;
+    if (!ends_rejection(line))
+        return Outcome::read_next_line;
+    state = LoopState::screening;
+    return Outcome::passed_on;
 }
 
 Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out,
@@ -118,7 +128,14 @@ Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, Li
     bool first_header = true;
     bool in_own_headers = true;  // no data line read yet
     for (;;) {
-        reader.read_within_rule(line);
+        if (!reader.read(line)) {
+            // A loop that is dropped may end the input, as a CIF may, but
+            // not inside a text field.
+            if (!drop_loop || reader.text_field_open())
+                reader.fail_at_end();
+            loop_line.removed(*drop_loop);
+            return Outcome::read_next_line;
+        }
         if (line.blank())
             continue;
         if (ends_loop_read(line)) {

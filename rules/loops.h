@@ -17,7 +17,7 @@ namespace cifsplit {
 enum class LoopState {
     before_atom_sites = 0,  // loops are judged by their headers
     screening = 1,          // after the atom-site coordinates: each loop is screened
-    rejecting = 3,          // a screened-out loop: its lines are dropped
+    rejecting = 3,          // a screened-out loop: its lines are dropped, up to the next item
 };
 
 inline constexpr std::string_view end_marker = "END";
@@ -49,8 +49,11 @@ inline constexpr Trigger atom_loop_update_trigger = Trigger::beginning(atom_site
 Outcome loop_screen_rule(Line& line, LoopState& state, LineSource& reader, LineSink& out,
                          const ItemChoices& choices = no_choices);
 inline constexpr Trigger loop_screen_rule_trigger = Trigger::beginning(loop_keyword);
+// A data name outside text fields, after the rejected loop's values have
+// begun, is the next item: the rejection ends there.
+bool ends_rejection(const Line& line);
 // Every line, since the lines of a rejected loop are any lines.
-Outcome rejected_loop_rule(LoopState state);
+Outcome rejected_loop_rule(const Line& line, LoopState& state);
 inline constexpr Trigger rejected_loop_rule_trigger = Trigger::any_line();
 // Notes the "loop_" it writes in `last_kept`.
 Outcome loop_header_rule(Line& line, LastKept& last_kept, LineSource& reader, LineSink& out,

@@ -9,9 +9,14 @@ namespace {
 constexpr PrefixIndex item_index = index_prefixes(text_field_items);
 }  // namespace
 
+bool is_text_field_item(const Line& line)
+{
+    return first_prefix(line, text_field_items, item_index) != text_field_items.size();
+}
+
 Outcome text_field_rule(Line& line, LineSource& reader)
 {
-    if (first_prefix(line, text_field_items, item_index) == text_field_items.size())
+    if (!is_text_field_item(line))
         return Outcome::passed_on;
     reader.removed(Reason::text_field);
     if (is_lone_data_name(line)) {
@@ -21,12 +26,20 @@ Outcome text_field_rule(Line& line, LineSource& reader)
         case ValueEnd::handed_back:
             return Outcome::rerun_rules;
         case ValueEnd::end_of_input:
-            reader.fail_at_end();
+            // The input may end here, as a CIF may, but not inside a field.
+            if (reader.text_field_open())
+                reader.fail_at_end();
+            return Outcome::read_next_line;
         }
     }
     int delimiter_count = 0;
     for (;;) {
-        reader.read_within_rule(line);
+        // Before the field opens the input may end, as a CIF may.
+        if (!reader.read(line)) {
+            if (delimiter_count != 0 || reader.text_field_open())
+                reader.fail_at_end();
+            return Outcome::read_next_line;
+        }
         if (line.blank())
             continue;
         if (line.column(1) == text_field_delimiter) {

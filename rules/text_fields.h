@@ -43,7 +43,9 @@ static_assert(text_field_items[20].size() == 29);
 // Reads the text field after a triggering item line itself: read_next_line when
 // a field was consumed, rerun_rules on the first line after an item without one.
 // An item name alone on its line also takes a value on the next line along.
+// The input may end before the field opens (outside any other field).
 Outcome text_field_rule(Line& line, LineSource& reader);
+bool is_text_field_item(const Line& line);
 inline constexpr Trigger text_field_rule_trigger = Trigger::beginning(text_field_items);
 Outcome comment_rule(const Line& line);
 inline constexpr Trigger comment_rule_trigger = Trigger::beginning(comment_mark);

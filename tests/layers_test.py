@@ -9,7 +9,7 @@ import re
 import sys
 
 # From the bottom up; a file may include files of its own layer and those below.
-LAYERS = ["core", "rules", "chain", "io", "front"]
+LAYERS = ["core", "cif", "rules", "chain", "io", "front"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

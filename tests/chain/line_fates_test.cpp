@@ -32,16 +32,47 @@ public:
     std::vector<std::string> lines;
 };
 
-// What each line number was told; a line told as written must have been
-// written since the one before it.
+// How many records each non-blank line may be read as: two for "loop_" with
+// a name after it (one inside a text field), one for any other.
+std::map<std::uint64_t, std::size_t> records_by_line(const std::string& input)
+{
+    LineReader reader(std::string_view(input), "test.cif");
+    std::map<std::uint64_t, std::size_t> records;
+    for (Line line; reader.read(line);)
+        if (!line.blank())
+            records[reader.line_number()] = 1;
+    std::uint64_t number = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        const std::string_view text = std::string_view(input).substr(at, end - at);
+        ++number;
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first != std::string_view::npos && text.substr(first).starts_with("loop_")) {
+            const std::size_t name = text.find_first_not_of(" \t", first + 5);
+            if (name != first + 5 && name != std::string_view::npos && text[name] == '_')
+                records[number] = 2;
+        }
+        at = end + 1;
+    }
+    return records;
+}
+
+// What each line number was told, once for each of its records; a line told
+// as written must have been written since the one before it.
 class Trace final : public LineFates {
 public:
-    Trace(const LineReader& reader, const WrittenLines& files) : reader_(reader), files_(files) {}
+    Trace(const LineReader& reader, const WrittenLines& files, std::map<std::uint64_t, std::size_t> records)
+        : reader_(reader), files_(files), records_(std::move(records))
+    {
+    }
 
     void kept() override
     {
         tell(reader_.line_number(), std::nullopt);
-        check_written(reader_.line_number());
+        // A line kept while its block waits for its file is written once the
+        // file has its first lines.
+        if (!waiting_)
+            check_written(reader_.line_number());
     }
     void removed(Reason reason) override { tell(reader_.line_number(), reason); }
     void hold() override
@@ -57,12 +88,25 @@ public:
         check_written(line);
     }
     void held_removed(Reason reason) override { tell(take_held(), reason); }
-    void block_start() override { block_line_ = reader_.line_number(); }
+    void block_start() override
+    {
+        block_line_ = reader_.line_number();
+        waiting_ = true;
+    }
     // The "data_" line is written as the file's first line, which the program makes.
-    void block_file(std::string_view) override { tell(block_line_, std::nullopt); }
-    void no_block_file() override { tell(block_line_, Reason::block_start); }
+    void block_file(std::string_view) override
+    {
+        waiting_ = false;
+        written_ = files_.lines.size();
+        tell(block_line_, std::nullopt);
+    }
+    void no_block_file() override
+    {
+        waiting_ = false;
+        tell(block_line_, Reason::block_start);
+    }
 
-    std::map<std::uint64_t, std::optional<Reason>> fates;
+    std::map<std::uint64_t, std::optional<Reason>> fates;  // the last told, for each line
     std::vector<std::string> faults;
 
 private:
@@ -70,7 +114,8 @@ private:
     {
         if (held_ && line != held_)
             faults.push_back("line " + std::to_string(line) + " told while " + std::to_string(held_) + " is held");
-        if (!fates.emplace(line, fate).second)
+        fates[line] = fate;
+        if (++told_[line] > records_[line])
             faults.push_back("line " + std::to_string(line) + " told twice");
         if (line < last_ && line != block_line_)
             faults.push_back("line " + std::to_string(line) + " told after " + std::to_string(last_));
@@ -91,9 +136,12 @@ private:
 
     const LineReader& reader_;
     const WrittenLines& files_;
+    std::map<std::uint64_t, std::size_t> records_;
+    std::map<std::uint64_t, std::size_t> told_;
     std::size_t written_ = 0;
     std::uint64_t held_ = 0;
     std::uint64_t block_line_ = 0;
+    bool waiting_ = false;
     std::uint64_t last_ = 0;
 };
 
@@ -102,7 +150,7 @@ std::vector<std::uint64_t> non_blank_lines(const std::string& input)
     LineReader reader(std::string_view(input), "test.cif");
     std::vector<std::uint64_t> numbers;
     for (Line line; reader.read(line);)
-        if (!line.blank())
+        if (!line.blank() && (numbers.empty() || numbers.back() != reader.line_number()))
             numbers.push_back(reader.line_number());
     return numbers;
 }
@@ -113,7 +161,7 @@ void expect_every_line_told(const std::string& input, const ChainSettings& setti
     LineReader reader(std::string_view(input), "test.cif");
     reader.keep_lines_as_read();
     WrittenLines files;
-    Trace trace(reader, files);
+    Trace trace(reader, files, records_by_line(input));
     reader.tell(&trace);
     Splitter splitter(reader, files, settings);
     try {

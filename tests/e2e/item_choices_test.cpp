@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{"1.cif", "data_1\n_journal_name_full 'J'\n_journal_paper_doi\n'10.1000/International-2024'\n"
                           "_chemical_formula_sum C\n"}},
                row("1.cif", 5, "stock phrase", "'International'")),
-        // Written after the header and the inserted lines; the next line decides the block's start.
+        // Written after the header, the inserted lines and the replayed header; the next line decides the block's start.
         listed("a_kept_deposition_number_right_after_data",
                {"--keep=_database_code_depnum_ccdc_archive", "-i", "_inserted"},
                "data_a\n_journal_name_full 'J'\n_chemical_formula_sum C\n"
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{"1.cif", "data_1\n_inserted"
                               "\n_journal_name_full 'J'\n_chemical_formula_sum C\n"},
                 {"2.cif", "data_2\n_inserted"
-                              "\n_database_code_depnum_ccdc_archive 'CCDC 123456'\n_journal_name_full 'J'\n"
+                              "\n_journal_name_full 'J'\n_database_code_depnum_ccdc_archive 'CCDC 123456'\n"
                               "_chemical_formula_sum D\n"}},
                row("2.cif", 6, "block start", "_audit_creation_method x")),
         listed("a_kept_text_field_item_keeps_its_field_untouched", {"--keep=_publ_section_comment"},

@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "loop_\n_geom_torsion\n1 2\n",
                   "_cell_length_a 5.0\n" + atom_sites +
                       "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\nC1 0.01\n"
+                      "_geom_extra_item x\n"
                       "loop_\n_geom_bond_atom_site_label_1\n_geom_bond_distance\nC1 1.5\n"),
         one_block("atom_site_coordinates_end_a_rejected_loop",
                   "_cell_length_a 5.0\n" + atom_sites + "loop_\n_geom_angle\n109.5\n_atom_site_fract_x\nC2 0.2\n",
@@ -225,11 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         cut_short("inside_a_text_field",
                   "data_x\n_cell_length_a 5.0\n_publ_section_comment\n;\nsome text\n", only_first_line),
-        cut_short("after_a_text_field_item", "data_x\n_cell_length_a 5.0\n_publ_section_comment\n\n",
-                  only_first_line),
+        // Before a field opens, and in a loop that is dropped, the input may end as a CIF may.
+        one_block("after_a_text_field_item", "_cell_length_a 5.0\n_publ_section_comment\n\n", "_cell_length_a 5.0\n"),
         cut_short("inside_a_loop_header", "data_x\n_cell_length_a 5.0\nloop_\n", only_first_line),
-        cut_short("inside_a_dropped_loop", "data_x\n_cell_length_a 5.0\nloop_\n_audit_author_name\n'Doe, J.'\n",
-                  only_first_line),
+        one_block("inside_a_dropped_loop", "_cell_length_a 5.0\nloop_\n_audit_author_name\n'Doe, J.'\n",
+                  "_cell_length_a 5.0\n"),
+        cut_short("inside_a_text_field_of_a_dropped_loop",
+                  "data_x\n_cell_length_a 5.0\nloop_\n_atom_type_symbol\n;\nC\n", only_first_line),
         cut_short("inside_a_loop_screen", "data_x\n_cell_length_a 5.0\n" + atom_sites + "loop_\n\n",
                   {{"1.cif", "data_      1\n_cell_length_a 5.0\n" + atom_sites}}),
         // Outside a field the author list may end with the input.

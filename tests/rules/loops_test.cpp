@@ -92,11 +92,37 @@ TEST(AtomLoopUpdate, EveryStateTransition)
     }
 }
 
-TEST(RejectedLoopRule, DropsEveryLineWhileRejecting)
+TEST(RejectedLoopRule, DropsALoopsLinesUpToTheNextItem)
 {
-    EXPECT_EQ(rejected_loop_rule(before), Outcome::passed_on);
-    EXPECT_EQ(rejected_loop_rule(screening), Outcome::passed_on);
-    EXPECT_EQ(rejected_loop_rule(rejecting), Outcome::read_next_line);
+    struct Case {
+        const char* what;
+        bool in_headers;
+        bool in_text_field;
+        const char* line;
+        Outcome outcome;
+        LoopState to;
+    };
+    const Case cases[] = {
+        {"a row", false, false, "C1 C2 109.5", Outcome::read_next_line, rejecting},
+        {"a header name", true, false, "_geom_angle", Outcome::read_next_line, rejecting},
+        {"a data name in a text field", false, true, "_geom_angle 1", Outcome::read_next_line, rejecting},
+        {"a line of a text field", false, true, "text", Outcome::read_next_line, rejecting},
+        {"a data name after the values", false, false, "_cell_length_a 5", Outcome::passed_on, screening},
+        {"a field's closing line", false, false, ";", Outcome::read_next_line, rejecting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Line line(c.line);
+        line.set_syntax(c.in_headers, c.in_text_field);
+        LoopState state = rejecting;
+        EXPECT_EQ(rejected_loop_rule(line, state), c.outcome);
+        EXPECT_EQ(state, c.to) << name_of(state);
+    }
+    for (const LoopState other : {before, screening}) {
+        LoopState state = other;
+        EXPECT_EQ(rejected_loop_rule(Line("C1 C2 109.5"), state), Outcome::passed_on);
+        EXPECT_EQ(state, other);
+    }
 }
 
 struct ScreenCase {
@@ -244,16 +270,32 @@ TEST(LoopHeaderRule, PassesOnEveryOtherLine)
     }
 }
 
-TEST(LoopHeaderRule, EndOfInputIsAnError)
+TEST(LoopHeaderRule, TheInputMayEndInALoopItDropsButNotBeforeItsNames)
 {
-    for (const std::string after_loop : {"", "\n\n", "_audit_author_name\n", "_atom_type_symbol\nC\nH\n"}) {
+    for (const std::string after_loop : {"", "\n\n", "_symmetry_equiv_pos_as_xyz\n", "_atom_type_symbol\nC\n;\nopen\n"}) {
         SCOPED_TRACE("'" + after_loop + "'");
         LineReader reader(std::string_view(after_loop), "multi.cif");
         RecordedLines out;
         Line line("loop_");
         LastKept last_kept;
+        if (after_loop.starts_with("_sym")) {
+            // A kept loop's name is handed back: the chain reads on.
+            EXPECT_EQ(loop_header_rule(line, last_kept, reader, out), Outcome::rerun_rules);
+            continue;
+        }
         expect_end_of_file_error([&] { loop_header_rule(line, last_kept, reader, out); });
         EXPECT_TRUE(out.lines.empty());
+    }
+    for (const std::string after_loop : {"_audit_author_name\n", "_atom_type_symbol\nC\nH\n",
+                                         "_atom_type_symbol\n;\ncarbon\n;\n\n", "_diffrn_standard_refln_index_h\n1\n"}) {
+        SCOPED_TRACE("'" + after_loop + "'");
+        LineReader reader(std::string_view(after_loop), "multi.cif");
+        RecordedLines out;
+        Line line("loop_");
+        LastKept last_kept;
+        EXPECT_EQ(loop_header_rule(line, last_kept, reader, out), Outcome::read_next_line);
+        EXPECT_TRUE(out.lines.empty());
+        EXPECT_EQ(next_text(reader), "<end>");
     }
 }
 

@@ -147,12 +147,28 @@ TEST(TextFieldRule, ANameWithItsValueHandsTheNextLineBack)
     }
 }
 
-TEST(TextFieldRule, EndOfInputBeforeTheFieldEndsIsAnError)
+TEST(TextFieldRule, TheInputMayEndBeforeTheFieldOpensButNotInsideIt)
 {
-    for (const std::string after_item : {"", "\n\n", ";\n", ";\ntext\n", ";\n\n"}) {
-        SCOPED_TRACE("'" + after_item + "'");
-        LineReader reader(std::string_view(after_item), "multi.cif");
-        Line line("_refine_special_details");
+    // Before the field, the end of the input is where a CIF may end.
+    for (const std::string after_item : {"", "\n\n"}) {
+        for (const char* item : {"_refine_special_details", "_refine_special_details 'none'"}) {
+            SCOPED_TRACE("'" + std::string(item) + "' then '" + after_item + "'");
+            LineReader reader(std::string_view(after_item), "multi.cif");
+            Line line(item);
+            EXPECT_EQ(text_field_rule(line, reader), Outcome::read_next_line);
+        }
+    }
+    // Inside the rule's field, or inside a field the item line lies in.
+    for (const std::string input : {"_x\n;\n", "_x\n;\ntext\n", "_x\n;\n\n", ";\n_refine_special_details 'x'\n\n",
+                                    ";\n_refine_special_details\n"}) {
+        SCOPED_TRACE("'" + input + "'");
+        LineReader reader(std::string_view(input), "multi.cif");
+        Line line;
+        do
+            reader.read(line);
+        while (!line.begins_with("_refine") && !line.begins_with("_x"));
+        if (line.begins_with("_x"))
+            line = Line("_refine_special_details");
         try {
             text_field_rule(line, reader);
             ADD_FAILURE() << "no error";

@@ -1,4 +1,4 @@
-#include "io/line_reader.h"
+#include "io/record_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -53,41 +53,6 @@ namespace {
     };
     const std::uint32_t first = word(rest.data());
     return first == word(loop_keyword.data()) || first == word(block_keyword.data());
-}
-
-// Where the first blank or tab stands in the 80 columns (80 if none): with
-// SSE2 sixteen columns a load, in the portable path eight at a time.
-// find_first_of would call memchr for every character.
-std::size_t name_length(std::string_view columns)
-{
-#ifdef CIFSPLIT_SCAN_SSE2
-    static_assert(line_width % 16 == 0);
-    for (std::size_t i = 0; i < line_width; i += 16) {
-        const unsigned hits = bytes_equal(columns.data() + i, ' ') | bytes_equal(columns.data() + i, '\t');
-        if (hits != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(hits));
-    }
-    return line_width;
-#else
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        constexpr std::uint64_t highs = 0x8080808080808080;
-        const auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-        static_assert(line_width % 8 == 0);
-        for (std::size_t i = 0; i < line_width; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, columns.data() + i, 8);
-            // Exact for the lowest byte that matches, which is the one taken.
-            const std::uint64_t found = zero_bytes(word ^ (ones * ' ')) | zero_bytes(word ^ (ones * '\t'));
-            if (found != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-        }
-        return line_width;
-    } else {
-        const std::size_t end = columns.find_first_of(" \t");
-        return end == std::string_view::npos ? line_width : end;
-    }
-#endif
 }
 
 // The first LF in [p, end), or `end`. Lines average some 40 bytes, so a call
@@ -225,12 +190,12 @@ bool may_wait(int fd)
 
 }  // namespace
 
-LineReader::LineReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name))
+RecordReader::RecordReader(int fd, std::string name) : fd_(fd), may_wait_(may_wait(fd)), name_(std::move(name))
 {
     begin_chunk(0);
 }
 
-LineReader::LineReader(std::string_view bytes, std::string name) : name_(std::move(name)), memory_(bytes)
+RecordReader::RecordReader(std::string_view bytes, std::string name) : name_(std::move(name)), memory_(bytes)
 {
     if (memory_.starts_with(byte_order_mark))
         memory_.remove_prefix(byte_order_mark.size());
@@ -240,7 +205,7 @@ LineReader::LineReader(std::string_view bytes, std::string name) : name_(std::mo
 
 // The chunk's first `size` bytes are the input's next; the LF after them ends
 // the search for a line's end there.
-void LineReader::begin_chunk(std::size_t size)
+void RecordReader::begin_chunk(std::size_t size)
 {
     pos_ = chunk_.data();
     end_ = pos_ + size;
@@ -249,7 +214,7 @@ void LineReader::begin_chunk(std::size_t size)
 
 // The mark that some editors write before the first line is not part of it.
 // A pipe may give the first bytes one at a time: enough are read to tell.
-void LineReader::skip_byte_order_mark()
+void RecordReader::skip_byte_order_mark()
 {
     at_start_ = false;
     for (;;) {
@@ -278,7 +243,7 @@ void LineReader::skip_byte_order_mark()
     }
 }
 
-bool LineReader::refill()
+bool RecordReader::refill()
 {
     if (fd_ < 0) {
         if (memory_.empty())
@@ -319,40 +284,13 @@ bool LineReader::refill()
     }
 }
 
-// Returns true, so that a call to it can be the caller's last step.
-inline bool LineReader::note_line(Line& line)
-{
-    ++line_number_;
-    const char first = line.column(1);
-    if (first == data_name_mark) {
-        if (in_loop_headers_)
-            return note_loop_header_name(line);
-    } else if (first == loop_keyword[0]) {
-        return note_line_at_l(line);
-    } else if (first != comment_mark && !line.blank()) {
-        in_loop_headers_ = false;
-    }
-    line.set_in_loop_headers(in_loop_headers_);
-    return true;
-}
-
-// "loop_" begins the header names; any other text ends them.
-bool LineReader::note_line_at_l(Line& line)
-{
-    in_loop_headers_ = line.begins_with(loop_keyword);
-    if (in_loop_headers_)
-        loop_names_size_ = 0;
-    line.set_in_loop_headers(in_loop_headers_);
-    return true;
-}
-
-bool LineReader::read_with_tail(Line& line, std::string_view tail)
+bool RecordReader::read_with_tail(Line& line, std::string_view tail)
 {
     line.set_tail(tail);
-    return note_line(line);
+    return true;
 }
 
-bool LineReader::read(Line& line)
+bool RecordReader::read(Line& line)
 {
     // The usual case: the whole line lies in the chunk.
     if (const char* const lf = find_line_end(pos_, end_); lf != end_) {
@@ -362,11 +300,12 @@ bool LineReader::read(Line& line)
         const std::size_t lead = skip_blanks(p, stop);
         if (stop > p && stop[-1] == '\r')
             --stop;
+        ++line_number_;
         const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
         if (!tail.empty())
             return read_with_tail(line, tail);
         line.drop_tail();
-        return note_line(line);
+        return true;
     }
 
     return read_across_chunks(line);
@@ -375,7 +314,7 @@ bool LineReader::read(Line& line)
 // At the chunk's end, the next chunk; a line that runs on into the next
 // chunks is gathered whole, since what follows column 80 is written too.
 // Apart, so that the usual case stays small.
-bool LineReader::read_across_chunks(Line& line)
+bool RecordReader::read_across_chunks(Line& line)
 {
     if (pos_ == end_) {
         if (ended_ || !refill()) {
@@ -400,7 +339,8 @@ bool LineReader::read_across_chunks(Line& line)
         const auto n = static_cast<std::size_t>(stop - p);
         // The CR of a CRLF line end is not part of the line.
         const std::size_t counted = lf && n > 0 && stop[-1] == '\r' ? n - 1 : n;
-        if (spill_.size() + counted > longest_line)
+        // Leading blanks count too: a line of nothing else is a line.
+        if (lead + spill_.size() + counted > longest_line)
             throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + name_ + "' is longer than 64 MiB");
         // A power of two, as small as the line allows: the longest line is one
         // too, so the storage never grows past it.
@@ -415,8 +355,11 @@ bool LineReader::read_across_chunks(Line& line)
         ended_ = true;
     else if (!spill_.empty() && spill_.back() == '\r')
         spill_.pop_back();
-    if (keep_as_read_)
-        as_read_.assign(lead, ' ').append(spill_);
+    if (keep_as_read_) {
+        as_read_.assign(spill_);
+        across_lead_ = lead;
+        as_read_made_ = false;
+    }
     // The tail takes the gathered bytes themselves: a long line is held once.
     const std::string_view tail = make_record(line, lead, spill_);
     if (tail.empty()) {
@@ -427,35 +370,19 @@ bool LineReader::read_across_chunks(Line& line)
         spill_.erase(0, begin);
         line.swap_tail(spill_);
     }
-    across_line_ = line_number_ + 1;
-    return note_line(line);
-}
-
-// Names past the bytes kept are not noted: a list that long is none that a
-// rule compares with, and memory stays bounded.
-bool LineReader::note_loop_header_name(Line& line)
-{
-    line.set_in_loop_headers(true);
-    // The blanks that pad the record end the name within its 80 columns.
-    const std::size_t name_size = name_length(line.all_columns());
-    if (loop_names_size_ + name_size + 1 > loop_names_kept)
-        return true;
-    // All 80 columns, a fixed size: fewer instructions than a copy of the name's own length.
-    std::memcpy(loop_names_.data() + loop_names_size_, line.all_columns().data(), line_width);
-    loop_names_size_ += name_size;
-    loop_names_[loop_names_size_++] = '\n';
+    across_line_ = ++line_number_;
     return true;
 }
 
-std::string_view LineReader::loop_header_names() const
+std::string_view RecordReader::line_as_read() const
 {
-    return in_loop_headers_ ? std::string_view(loop_names_.data(), loop_names_size_) : std::string_view();
-}
-
-std::string_view LineReader::line_as_read() const
-{
-    if (across_line_ == line_number_)
+    if (across_line_ == line_number_) {
+        if (!as_read_made_) {
+            as_read_.insert(0, across_lead_, ' ');
+            as_read_made_ = true;
+        }
         return as_read_;
+    }
     // It lies in the chunk and ends at the LF before `pos_`; found from there,
     // so that the usual read keeps no note of it.
     const char* end = pos_ - 1;
@@ -468,7 +395,7 @@ std::string_view LineReader::line_as_read() const
     return line;
 }
 
-void LineReader::fail_at_end() const
+void RecordReader::fail_at_end() const
 {
     throw RunError("unexpected end of file in '" + name_ + "'");
 }

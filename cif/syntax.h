@@ -1,0 +1,119 @@
+#pragma once
+// What the program knows of CIF's syntax, from every record the input gives:
+// text fields, a loop's header names and where its values end, and "loop_"
+// with a name on its line, which is read as two records. The rules read it
+// through the core: the flags of each Line and the queries of LineSource.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "core/line.h"
+#include "core/line_source.h"
+
+namespace cifsplit {
+
+class CifSyntax {
+public:
+    // Notes the record just read, and sets its flags. A "loop_" line with a
+    // data name after it, outside text fields, becomes "loop_" alone, and the
+    // rest from the name on waits to be the next record (take_rest).
+    // Inline: it runs for every line.
+    void note(Line& line)
+    {
+        part_ = Part::whole;
+        const char first = line.column(1);
+        const bool inside = field_open_ && first != text_field_delimiter;
+        if (first == data_name_mark) {
+            if (in_headers_)
+                note_header_name(line);
+            else if (!inside)
+                in_loop_ = false;  // a data name after the loop's values ends it
+        } else if (first == loop_keyword[0] || first == block_keyword[0]) {
+            note_keyword(line, inside);
+        } else if (first == text_field_delimiter) {
+            field_open_ = !field_open_;
+            in_headers_ = false;
+        } else if (first != comment_mark && !line.blank()) {
+            in_headers_ = false;
+        }
+        line.set_syntax(in_headers_, inside);
+    }
+
+    bool has_rest() const { return part_ == Part::first; }
+    // The rest of a "loop_" line, as its next record.
+    void take_rest(Line& line);
+
+    std::string_view loop_header_names() const { return in_headers_ ? names() : std::string_view(); }
+    std::string_view loop_names() const { return in_loop_ ? names() : std::string_view(); }
+    bool text_field_open() const { return field_open_; }
+    void block_started()
+    {
+        field_open_ = false;
+        in_loop_ = false;
+    }
+
+    // Of the record last handed out, as it stood in the input: all of a
+    // line, or its part when it was read as two.
+    std::string_view part_as_read(std::string_view line) const;
+
+private:
+    [[gnu::noinline]] void note_header_name(Line& line);
+    [[gnu::noinline]] void note_keyword(Line& line, bool inside);
+    std::string_view names() const { return {names_.data(), names_size_}; }
+
+    bool field_open_ = false;
+    bool in_headers_ = false;  // every line since the last "loop_" a header name or a comment
+    bool in_loop_ = false;     // from a "loop_" outside text fields until the loop ends
+    enum class Part : std::uint8_t { whole, first, second };
+    Part part_ = Part::whole;
+    Line rest_;  // the part of a "loop_" line from its data name on
+    // The names of the loop being read, each ended by an LF: at most
+    // `names_kept` bytes, with a line's width of room past them, so that a
+    // name goes in as one copy of a fixed size.
+    static constexpr std::size_t names_kept = 1024;
+    std::array<char, names_kept + line_width> names_;
+    std::size_t names_size_ = 0;
+};
+
+// The records of `Records` (the byte reader) as the rules read them: each
+// one noted by CifSyntax, a "loop_" line with a name read as two.
+template <typename Records>
+class CifLines : public LineSource {
+public:
+    template <typename... Args>
+    explicit CifLines(Args&&... args) : records_(std::forward<Args>(args)...)
+    {
+    }
+
+    bool read(Line& line) override
+    {
+        if (syntax_.has_rest()) [[unlikely]] {
+            syntax_.take_rest(line);
+            return true;
+        }
+        if (!records_.read(line))
+            return false;
+        syntax_.note(line);
+        return true;
+    }
+    [[noreturn]] void fail_at_end() const override { records_.fail_at_end(); }
+    std::uint64_t line_number() const override { return records_.line_number(); }
+    std::string_view line_as_read() const override { return syntax_.part_as_read(records_.line_as_read()); }
+    void keep_lines_as_read() override { records_.keep_lines_as_read(); }
+    std::string_view loop_header_names() const override { return syntax_.loop_header_names(); }
+    std::string_view loop_names() const override { return syntax_.loop_names(); }
+    bool text_field_open() const override { return syntax_.text_field_open(); }
+    void block_started() override { syntax_.block_started(); }
+
+    Records& records() { return records_; }
+    const Records& records() const { return records_; }
+
+private:
+    Records records_;
+    CifSyntax syntax_;
+};
+
+}  // namespace cifsplit
