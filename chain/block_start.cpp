@@ -140,10 +140,17 @@ void append_to_header(ChainState& state, const Line& line)
     ++state.header_count;
 }
 
+// Apart, so that the usual line, written with no header being recorded, pays a test alone.
+[[gnu::noinline]] void record_kept_line(ChainState& state)
+{
+    if (!(state.choice == Choice::keep && state.kept_unrecorded))
+        append_to_header(state, state.line);
+}
+
 void record_header_line(ChainState& state)
 {
-    if (state.header_recording && !(state.choice == Choice::keep && state.kept_unrecorded))
-        append_to_header(state, state.line);
+    if (state.header_recording) [[unlikely]]
+        record_kept_line(state);
 }
 
 // The first kept line of a block without a header of its own does not go

@@ -76,53 +76,74 @@ std::string whole_text(const Line& line)
 
 }  // namespace
 
-void CifSyntax::note_header_name(Line& line)
+bool CifSyntax::note_header_name(Line& line)
 {
     // The blanks that pad the record end the name within its 80 columns.
     const std::string_view columns = line.all_columns();
     const std::size_t name_size = name_length(columns);
     // Names past the bytes kept are not noted: a list that long is none that
     // a rule compares with, and memory stays bounded.
+    line.set_syntax(true, field_open_);
     if (names_size_ + name_size + 1 > names_kept)
-        return;
+        return true;
     // All 80 columns, a fixed size: fewer instructions than a copy of the name's own length.
     std::memcpy(names_.data() + names_size_, columns.data(), line_width);
     names_size_ += name_size;
     names_[names_size_++] = '\n';
+    return true;
 }
 
-void CifSyntax::note_keyword(Line& line, bool inside)
+bool CifSyntax::note_other(Line& line)
 {
-    if (line.begins_with(loop_keyword)) {
+    const bool inside = field_open_ && line.column(1) != text_field_delimiter;
+    if (line.column(1) == text_field_delimiter) {
+        field_open_ = !field_open_;
+        in_headers_ = false;
+    } else if (line.begins_with(loop_keyword)) {
         // The header names begin, whether or not a field holds the line.
         in_headers_ = true;
         names_size_ = 0;
-        if (inside)
-            return;
-        in_loop_ = true;
-        // "loop_ _name" is "loop_", then the rest from the name on.
-        const std::string text = line.trimmed_length() > loop_keyword.size() ? whole_text(line) : std::string();
-        if (const std::size_t name = name_after_loop_keyword(text)) {
-            const std::string_view rest = std::string_view(text).substr(name);
-            rest_.assign(rest);
-            if (rest.size() > line_width)
-                rest_.set_tail(rest.substr(line_width));
-            line.assign(loop_keyword);
-            part_ = Part::first;
+        if (!inside) {
+            in_loop_ = true;
+            split_at_name(line);
         }
-        return;
+    } else {
+        in_headers_ = false;
+        if (!inside && line.begins_with(block_keyword))
+            in_loop_ = false;
     }
-    in_headers_ = false;
-    if (!inside && line.begins_with(block_keyword))
-        in_loop_ = false;
+    line.set_syntax(in_headers_, inside);
+    return true;
 }
 
-void CifSyntax::take_rest(Line& line)
+// "loop_ _name" is "loop_", then the rest from the name on.
+void CifSyntax::split_at_name(Line& line)
 {
+    if (line.trimmed_length() <= loop_keyword.size() + 1 && line.tail().empty())
+        return;
+    const std::string text = whole_text(line);
+    const std::size_t name = name_after_loop_keyword(text);
+    if (name == 0)
+        return;
+    const std::string_view rest = std::string_view(text).substr(name);
+    rest_.assign(rest);
+    if (rest.size() > line_width)
+        rest_.set_tail(rest.substr(line_width));
+    line.assign(loop_keyword);
+    part_ = Part::first;
+}
+
+bool CifSyntax::take_rest(Line& line)
+{
+    if (part_ == Part::second) {
+        part_ = Part::whole;
+        return false;
+    }
     std::swap(line, rest_);
     rest_.clear();
     note(line);
     part_ = Part::second;
+    return true;
 }
 
 std::string_view CifSyntax::part_as_read(std::string_view line) const

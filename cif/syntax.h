@@ -21,30 +21,31 @@ public:
     // data name after it, outside text fields, becomes "loop_" alone, and the
     // rest from the name on waits to be the next record (take_rest).
     // Inline: it runs for every line.
-    void note(Line& line)
+    // Returns true, so that a call to it can be the caller's last step;
+    // it calls others only as its own, so the usual line saves no register.
+    bool note(Line& line)
     {
-        part_ = Part::whole;
         const char first = line.column(1);
-        const bool inside = field_open_ && first != text_field_delimiter;
         if (first == data_name_mark) {
             if (in_headers_)
-                note_header_name(line);
-            else if (!inside)
+                return note_header_name(line);
+            if (!field_open_)
                 in_loop_ = false;  // a data name after the loop's values ends it
-        } else if (first == loop_keyword[0] || first == block_keyword[0]) {
-            note_keyword(line, inside);
-        } else if (first == text_field_delimiter) {
-            field_open_ = !field_open_;
-            in_headers_ = false;
+        } else if (first == loop_keyword[0] || first == block_keyword[0] || first == text_field_delimiter) {
+            return note_other(line);
         } else if (first != comment_mark && !line.blank()) {
             in_headers_ = false;
         }
-        line.set_syntax(in_headers_, inside);
+        line.set_syntax(in_headers_, field_open_);
+        return true;
     }
 
-    bool has_rest() const { return part_ == Part::first; }
-    // The rest of a "loop_" line, as its next record.
-    void take_rest(Line& line);
+    // The record last handed out was the first or the second of a line's
+    // two: the next read is not a plain one.
+    bool after_split() const { return part_ != Part::whole; }
+    // After the first part, its rest into `line`, noted: true. After the
+    // second, false: the next record is read as usual.
+    bool take_rest(Line& line);
 
     std::string_view loop_header_names() const { return in_headers_ ? names() : std::string_view(); }
     std::string_view loop_names() const { return in_loop_ ? names() : std::string_view(); }
@@ -60,8 +61,10 @@ public:
     std::string_view part_as_read(std::string_view line) const;
 
 private:
-    [[gnu::noinline]] void note_header_name(Line& line);
-    [[gnu::noinline]] void note_keyword(Line& line, bool inside);
+    [[gnu::noinline]] bool note_header_name(Line& line);
+    // A keyword's line, or a text field's ";" line.
+    [[gnu::noinline]] bool note_other(Line& line);
+    void split_at_name(Line& line);
     std::string_view names() const { return {names_.data(), names_size_}; }
 
     bool field_open_ = false;
@@ -88,17 +91,7 @@ public:
     {
     }
 
-    bool read(Line& line) override
-    {
-        if (syntax_.has_rest()) [[unlikely]] {
-            syntax_.take_rest(line);
-            return true;
-        }
-        if (!records_.read(line))
-            return false;
-        syntax_.note(line);
-        return true;
-    }
+    bool read(Line& line) override;
     [[noreturn]] void fail_at_end() const override { records_.fail_at_end(); }
     std::uint64_t line_number() const override { return records_.line_number(); }
     std::string_view line_as_read() const override { return syntax_.part_as_read(records_.line_as_read()); }
@@ -112,8 +105,29 @@ public:
     const Records& records() const { return records_; }
 
 private:
+    [[gnu::noinline]] bool read_slowly(Line& line);
+
     Records records_;
     CifSyntax syntax_;
 };
+
+// Out of the class, so that it can be instantiated once where the byte
+// reader's read_in_chunk is seen and inlined into it: it runs for every line,
+// and calls others only as its last step.
+template <typename Records>
+bool CifLines<Records>::read(Line& line)
+{
+    if (syntax_.after_split() || !records_.read_in_chunk(line)) [[unlikely]]
+        return read_slowly(line);
+    return syntax_.note(line);
+}
+
+template <typename Records>
+bool CifLines<Records>::read_slowly(Line& line)
+{
+    if (syntax_.after_split() && syntax_.take_rest(line))
+        return true;
+    return records_.read(line) && syntax_.note(line);
+}
 
 }  // namespace cifsplit

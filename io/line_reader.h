@@ -13,6 +13,9 @@
 
 namespace cifsplit {
 
+// Instantiated in io/record_reader.cpp, where the byte reader's read is inlined.
+extern template class CifLines<RecordReader>;
+
 class LineReader final : public CifLines<RecordReader> {
 public:
     // Reads through an open descriptor, which the reader does not own;

@@ -1,5 +1,7 @@
 #include "io/record_reader.h"
 
+#include "io/line_reader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -311,6 +313,24 @@ bool RecordReader::read(Line& line)
     return read_across_chunks(line);
 }
 
+[[gnu::always_inline]] inline bool RecordReader::read_in_chunk(Line& line)
+{
+    const char* const lf = find_line_end(pos_, end_);
+    // A line that may run past column 80 is read() with its tail.
+    if (lf == end_ || static_cast<std::size_t>(lf - pos_) > line_width)
+        return false;
+    const char* p = pos_;
+    const char* stop = lf;
+    pos_ = stop + 1;
+    const std::size_t lead = skip_blanks(p, stop);
+    if (stop > p && stop[-1] == '\r')
+        --stop;
+    ++line_number_;
+    make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+    line.drop_tail();
+    return true;
+}
+
 // At the chunk's end, the next chunk; a line that runs on into the next
 // chunks is gathered whole, since what follows column 80 is written too.
 // Apart, so that the usual case stays small.
@@ -399,5 +419,8 @@ void RecordReader::fail_at_end() const
 {
     throw RunError("unexpected end of file in '" + name_ + "'");
 }
+
+// Here, where RecordReader::read is inlined into it.
+template class CifLines<RecordReader>;
 
 }  // namespace cifsplit

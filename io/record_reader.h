@@ -34,6 +34,10 @@ public:
     // a data name, "loop_" or "data_" are removed before the cut at 80 columns;
     // the rest of a longer line goes to the line's tail.
     bool read(Line& line);
+    // The same for the usual record, which lies in the chunk and within 80
+    // columns; false, with nothing read, for any other. Inline where the
+    // records are noted (io/record_reader.cpp), and only there.
+    inline bool read_in_chunk(Line& line);
 
     // "unexpected end of file in '<name>'"
     [[noreturn]] void fail_at_end() const;
