@@ -182,5 +182,63 @@ TEST(Removed, ListsWhatWentBeforeAnError)
                                                row("1.cif", 6, "text field", "open"));
 }
 
+const std::string atom_type_rows = "C 'International Tables Vol C Tables 4.2.6.8 and 6.1.1.4'\n"
+                                   "# from the tables\n"
+                                   "H 'International Tables Vol C Tables 4.2.6.8 and 6.1.1.4'\n";
+
+// Every block's own kept items stay in its own file, and a kept loop keeps its rows.
+INSTANTIATE_TEST_SUITE_P(
+    KeptItems, Runs,
+    ::testing::Values(
+        // Kept while the header is recorded, the number is not replayed into the next block.
+        listed("a_kept_number_is_never_another_blocks", {"--keep=_database_code_depnum_ccdc_archive"},
+               "data_s1\n_journal_name_full 'J'\n_database_code_depnum_ccdc_archive 'CCDC 111111'\n"
+               "_chemical_formula_sum C\ndata_s2\n_chemical_formula_sum D\n",
+               {{"1.cif", "data_1\n_journal_name_full 'J'\n_database_code_depnum_ccdc_archive 'CCDC 111111'\n"
+                          "_chemical_formula_sum C\n"},
+                {"2.cif", "data_2\n_journal_name_full 'J'\n_chemical_formula_sum D\n"}},
+               ""),
+        // A kept line the lists keep anyway is replayed as before.
+        listed("a_kept_line_the_lists_keep_is_replayed", {"--keep=_journal_name"},
+               "data_s1\n_journal_name_full 'J'\n_chemical_formula_sum C\ndata_s2\n_chemical_formula_sum D\n",
+               {{"1.cif", "data_1\n_journal_name_full 'J'\n_chemical_formula_sum C\n"},
+                {"2.cif", "data_2\n_journal_name_full 'J'\n_chemical_formula_sum D\n"}},
+               ""),
+        // Its rows pass no rule, up to the next item, where the rules take over again.
+        listed("a_kept_loop_keeps_its_rows", {"--keep=_atom_type"},
+               "data_x\n_chemical_formula_sum C\nloop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
+                   atom_type_rows + "_cell_length_a 5.0\n# a note\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\nloop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
+                              atom_type_rows + "_cell_length_a 5.0\n"}},
+               row("1.cif", 10, "comment", "# a note")),
+        listed("a_kept_loop_after_the_atom_sites_keeps_its_rows", {"--keep=_atom_type"},
+               "data_x\n_chemical_formula_sum C\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
+               "loop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
+                   atom_type_rows + "loop_\n_geom_angle\n109.5\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
+                          "loop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
+                              atom_type_rows}},
+               row("1.cif", 13, "loop after the atom sites", "loop_") +
+                   row("1.cif", 14, "loop after the atom sites", "_geom_angle") +
+                   row("1.cif", 15, "loop after the atom sites", "109.5")),
+        // As a loop the rules drop may, a loop the user removes may end the input.
+        listed("a_removed_loop_may_end_the_input", {"--remove=_publ_author"},
+               "data_x\n_chemical_formula_sum C\nloop_\n_publ_author_name\n_publ_author_address\n'Doe, J.'\n"
+               ";Dept. A\n;\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\n"}},
+               row("1.cif", 3, "loop of a removed item", "loop_") +
+                   row("1.cif", 4, "loop of a removed item", "_publ_author_name") +
+                   row("1.cif", 5, "loop of a removed item", "_publ_author_address") +
+                   row("1.cif", 6, "loop of a removed item", "'Doe, J.'") +
+                   row("1.cif", 7, "loop of a removed item", ";Dept. A") +
+                   row("1.cif", 8, "loop of a removed item", ";")),
+        // Each record of "loop_ _name" is listed on its own, with the line's number.
+        listed("a_loop_and_its_name_on_one_line_are_listed_apart", {},
+               "data_x\n_chemical_formula_sum C\n  loop_ \t_atom_type_symbol\nC\n_cell_length_a 5.0\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\n_cell_length_a 5.0\n"}},
+               row("1.cif", 3, "atom-type loop", "  loop_") + row("1.cif", 3, "atom-type loop", "_atom_type_symbol") +
+                   row("1.cif", 4, "atom-type loop", "C"))),
+    case_name);
+
 }  // namespace
 }  // namespace cifsplit::testing

@@ -725,6 +725,37 @@ TEST(Memory, ALineTooLongInABlockNamesTheFileLeftIncomplete)
     expect_run(c);
 }
 
+// Leading blanks are part of a line: they count against its limit, and are
+// not copied for a line that no row lists.
+TEST(Memory, LeadingBlanksCountAgainstTheLineLimit)
+{
+    const std::string blanks((64 << 20) + 1, ' ');
+    RunCase c{.name = "long_blanks",
+              .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\n" + blanks + "#x\n"}},
+              .answers = "",
+              .out = ""};
+    c.options.arguments = {"--plain-header", "multi.cif"};
+    c.created = {{"1.cif", "data_1\n_chemical_formula_sum C\n"}};
+    c.status = 1;
+    c.err = "cifsplit: line 3 of 'multi.cif' is longer than 64 MiB; 1.cif is incomplete\n";
+    expect_run(c);
+}
+
+TEST(Memory, LeadingBlanksOfALineNoRowListsAreNotCopied)
+{
+    if (!memory_is_measured())
+        GTEST_SKIP() << "under a sanitizer";
+    RunOptions options;
+    options.arguments = {"--removed=removed.tsv", "multi.cif"};
+    options.measure_memory = true;
+    const RunResult run = run_cifsplit(
+        {{"multi.cif", "data_a\n_chemical_formula_sum C\n" + std::string(48 << 20, ' ') + "#x\n_cell_length_a 5\n"}},
+        "", options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.files.at("1.cif"), "data_1\n_chemical_formula_sum C\n_cell_length_a 5\n");
+    EXPECT_LE(run.max_rss_kb, base_kb + 8 * 1024);
+}
+
 TEST(Memory, AnEndlessInsertFileIsRefusedBeforeAnythingIsWritten)
 {
     RunOptions options;
