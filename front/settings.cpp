@@ -38,7 +38,7 @@ std::vector<std::string> lines_of_file(const std::string& path)
         // Its lines go into every file: a larger one is no list of lines.
         if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
             ::close(fd);
-            throw RunError("the insert file '" + path + "' is larger than 1 MiB");
+            throw RunError("the insert file '" + shown_name(path) + "' is larger than 1 MiB");
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }

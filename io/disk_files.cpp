@@ -316,7 +316,7 @@ void DiskFiles::carry_out(const Buffer& buffer)
         // The file it was writing is named, when memory allows.
         if (in_file_) {
             try {
-                failure_ += "; " + shown_folder_ + fd_name_ + " is incomplete";
+                failure_ += "; " + shown_name(shown_folder_ + fd_name_) + " is incomplete";
             } catch (const std::bad_alloc&) {
             }
         }

@@ -17,10 +17,37 @@ RunError io_error(std::string_view what, std::string_view file, int err)
     std::string message = "cannot ";
     message += what;
     message += " '";
-    message += file;
+    append_shown_name(message, file);
     message += "': ";
     message += std::strerror(err);
     return RunError(message);
+}
+
+void append_shown_name(std::string& to, std::string_view name)
+{
+    constexpr char hex_digits[] = "0123456789abcdef";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            to += "\\n";
+        } else if (c == '\t') {
+            to += "\\t";
+        } else if (c == '\\') {
+            to += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            const char escaped[] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 0xf]};
+            to.append(escaped, sizeof escaped);
+        } else {
+            to += c;
+        }
+    }
+}
+
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    append_shown_name(shown, name);
+    return shown;
 }
 
 int put(std::FILE* stream, std::initializer_list<std::string_view> pieces)

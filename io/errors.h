@@ -15,8 +15,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// "cannot <what> '<file>': <system reason>"
+// "cannot <what> '<file>': <system reason>", the file as shown_name shows it.
 RunError io_error(std::string_view what, std::string_view file, int err);
+
+// A name (of a file, an input, an option) as a report shows it, so that the
+// report stays one line: LF, tab and backslash as \n, \t and \\, as the
+// tables write them; the other bytes below 0x20 and 0x7F as \x1b; the bytes
+// from 0x80 up as they are, so that UTF-8 names stay readable.
+std::string shown_name(std::string_view name);
+void append_shown_name(std::string& to, std::string_view name);
 
 inline constexpr std::string_view standard_output_report = "standard output";
 inline constexpr std::string_view standard_error_report = "standard error";
