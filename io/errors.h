@@ -3,7 +3,7 @@
 // output and error. Each error carries the one line that goes to standard error.
 
 #include <cstdio>
-#include <initializer_list>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,11 +28,21 @@ void append_shown_name(std::string& to, std::string_view name);
 inline constexpr std::string_view standard_output_report = "standard output";
 inline constexpr std::string_view standard_error_report = "standard error";
 
+// The pieces of one put, written in one system call: at most four.
+inline constexpr std::size_t most_pieces = 4;
+// put's work, for a count that put has held to most_pieces.
+int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count);
+
 // Writes the pieces whole to `stream`, unbuffered. A write that a signal
 // interrupts is tried again, unless the signal asked the run to stop. Returns
 // 0, or the errno of the failure (EINTR when a noted interrupt stopped it).
 // Allocates nothing, so it also serves when memory has run out.
-int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
+template <std::size_t count>
+int put(std::FILE* stream, const std::string_view (&pieces)[count])
+{
+    static_assert(count <= most_pieces);
+    return put_pieces(stream, pieces, count);
+}
 
 // `text` whole on `stream`, whose name (`standard_output_report`...) a failure
 // names: a RunError, or Interrupted when an interrupt stopped the write.

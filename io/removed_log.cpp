@@ -28,7 +28,6 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     folder_ = shown_folder;
     file_.clear();
     waiting_ = false;
-    holding_ = false;
 }
 
 void RemovedLog::end_input()
@@ -88,21 +87,18 @@ void RemovedLog::removed(Reason reason) { add_row(input_->line_number(), reason,
 
 void RemovedLog::hold()
 {
-    holding_ = true;
     held_number_ = input_->line_number();
     held_text_.assign(input_->line_as_read());
 }
 
 void RemovedLog::held_kept()
 {
-    holding_ = false;
     if (!waiting_ && file_.empty())
         add_row(held_number_, Reason::before_first_block, held_text_);
 }
 
 void RemovedLog::held_removed(Reason reason)
 {
-    holding_ = false;
     add_row(held_number_, reason, held_text_);
 }
 
