@@ -10,9 +10,15 @@
 
 namespace cifsplit {
 
+// An error that ends the run: reported once, where the run ends, and the
+// exit status that goes with it.
 class RunError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RunError(const std::string& message, int status = 1) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
 };
 
 // "cannot <what> '<file>': <system reason>", the file as shown_name shows it.
