@@ -81,8 +81,8 @@ std::string refusal(std::string_view written, int short_option, bool missing_val
 std::string chosen_name(std::string_view option, const char* name)
 {
     if (const std::string_view fault = name_fault(name); !fault.empty())
-        throw UsageError("option '--" + std::string(option) + "' needs a data name: '" + shown_name(name) + "' is none (" +
-                         std::string(fault) + ")");
+        throw UsageError("option '--" + std::string(option) + "' needs a data name: '" + shown_name(name) +
+                         "' is none (" + std::string(fault) + ")");
     return name;
 }
 

@@ -335,7 +335,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             files->wait_for_writes();
             end_listing_after_error(listing);
             report_closed_after_error();
-            report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
+            report(errors, removed.empty() ? "interrupted"
+                                           : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {

@@ -66,7 +66,8 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
         append_rest(waiting_rows_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
             throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
-                           shown_name(input_->name()) + "' pass 64 MiB: too many to hold for the list of removed lines");
+                           shown_name(input_->name()) +
+                           "' pass 64 MiB: too many to hold for the list of removed lines");
         return;
     }
     append_tsv_field(table_.rows, file_);
