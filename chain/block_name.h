@@ -21,9 +21,8 @@ public:
 
     // Whether the number fits the 7 columns of the fixed header line.
     bool fits() const { return fits_; }
-    // The number right-aligned in 7 columns, or seven asterisks when it needs more.
-    std::string_view number_field() const { return {header_.data() + block_keyword.size(), number_field_width}; }
-    // "data_" and the 7 columns of the number field: the block's first line.
+    // "data_" and the number right-aligned in 7 columns, or seven asterisks
+    // when it needs more: the block's first line.
     std::string_view header() const { return {header_.data(), header_.size()}; }
     // "data_" and the number in full, without blanks: a header that strict CIF readers take.
     std::string_view plain_header() const { return {plain_header_.data(), plain_header_length_}; }

@@ -56,7 +56,7 @@ struct ChainState {
     BlockLog* log;  // none when nobody asked
 
     Line line;        // the current line
-    LastKept last_kept;  // the last line kept, or "loop_"
+    LastKept last_kept;  // whether the last line kept began "loop_" or "_atom_site_"
     LoopState loop_state = LoopState::before_atom_sites;
     std::int64_t block_number;  // wide, so that no number of blocks overflows it
     Choice choice = Choice::none;  // for the current line, when the user chose items

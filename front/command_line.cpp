@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "front/run.h"
+#include "io/errors.h"
 #include "rules/item_choices.h"
 
 namespace cifsplit {
@@ -42,16 +43,20 @@ const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Why getopt_long refused an option, in the words of a report.
-std::string refusal(char** argv, int index, int short_option, bool missing_value)
+// Whether getopt_long takes an element of the command line for options.
+bool is_option_element(const char* element) { return element[0] == '-' && element[1] != '\0'; }
+
+// Why getopt_long refused an option of `written`, the element it was scanning,
+// in the words of a report.
+std::string refusal(std::string_view written, int short_option, bool missing_value)
 {
-    const std::string_view written = argv[index - 1];
     if (!written.starts_with("--")) {
-        const std::string name = std::string("-") + static_cast<char>(short_option);
+        const char letter = static_cast<char>(short_option);
+        const std::string name = "-" + shown_name({&letter, 1});
         return missing_value ? "option '" + name + "' needs a value" : "unknown option '" + name + "'";
     }
     const std::string_view name = written.substr(2, written.find('=') - 2);
-    const std::string shown = "--" + std::string(name);
+    const std::string shown = "--" + shown_name(name);
     if (missing_value)
         return "option '" + shown + "' needs a value";
     int matches = 0;
@@ -76,8 +81,8 @@ std::string refusal(char** argv, int index, int short_option, bool missing_value
 std::string chosen_name(std::string_view option, const char* name)
 {
     if (const std::string_view fault = name_fault(name); !fault.empty())
-        throw UsageError("option '--" + std::string(option) + "' needs a data name: '" + name + "' is none (" +
-                         std::string(fault) + ")");
+        throw UsageError("option '--" + std::string(option) + "' needs a data name: '" + shown_name(name) +
+                         "' is none (" + std::string(fault) + ")");
     return name;
 }
 
@@ -89,6 +94,10 @@ CommandLine parse_command_line(int argc, char** argv)
     opterr = 0;  // the reports are ours
     optind = 1;
     for (;;) {
+        // The element scanned next: the first from here that holds options,
+        // since getopt_long steps over (and later moves) those that do not.
+        // Within a group of letters it has not moved on yet.
+        int scanned = optind;
         const int found = getopt_long(argc, argv, short_options, long_options, nullptr);
         if (found == -1)
             break;
@@ -142,10 +151,10 @@ CommandLine parse_command_line(int argc, char** argv)
         case 'V':
             command.action = CommandLine::Action::version;
             return command;
-        case ':':
-            throw UsageError(refusal(argv, optind, optopt, true));
         default:
-            throw UsageError(refusal(argv, optind, optopt, false));
+            while (scanned < argc && !is_option_element(argv[scanned]))
+                ++scanned;
+            throw UsageError(refusal(scanned < argc ? argv[scanned] : "", optopt, found == ':'));
         }
     }
     if (optind == argc)

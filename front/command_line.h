@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "io/errors.h"
 #include "rules/item_choices.h"
 
 namespace cifsplit {
 
+inline constexpr int usage_status = 2;
+
 // A command line that asks for something the program cannot do: the report
 // line, then a pointer to --help, and the exit status 2.
-class UsageError : public std::runtime_error {
+class UsageError : public RunError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message) : RunError(message, usage_status) {}
 };
 
 // What was typed, as it was typed; front/settings.h makes the run's settings of it.

@@ -52,7 +52,7 @@ std::string input_file_name(std::string_view answer)
     const std::size_t last = answer.find_last_not_of(' ');
     const std::size_t used = last == std::string_view::npos ? 0 : last + 1;
     if (used > longest_name)
-        throw RunError("the name '" + std::string(answer.substr(0, used)) + "' is too long: names are limited to " +
+        throw RunError("the name '" + shown_name(answer.substr(0, used)) + "' is too long: names are limited to " +
                        std::to_string(longest_name) + " characters");
     return std::string(trim_blanks(answer)) + std::string(cif_extension);
 }

@@ -31,20 +31,9 @@ int run_dialogue_and_split()
     return answers ? split_into_files({answers->input_file_name}, answers->settings, stdout, stderr) : 0;
 }
 
-int usage_error(const UsageError& error)
-{
-    put(stderr, {"cifsplit: ", error.what(), "\nTry 'cifsplit --help'.\n"});
-    return 2;
-}
-
 int run_command_line(int argc, char** argv)
 {
-    CommandLine command;
-    try {
-        command = parse_command_line(argc, argv);
-    } catch (const UsageError& error) {
-        return usage_error(error);
-    }
+    const CommandLine command = parse_command_line(argc, argv);
     if (command.action == CommandLine::Action::help) {
         show(stdout, usage_text(), standard_output_report);
         return 0;
@@ -54,43 +43,39 @@ int run_command_line(int argc, char** argv)
         return 0;
     }
 
-    try {
-        const RunSettings settings(command);
-        // Every input is checked, and the reader of --check loaded, before
-        // anything is written.
-        OpenedInput first_input = check_inputs(command.inputs);
-        if (command.check)
-            load_cif_reader();
-        SplitSettings split = settings.split();
-        std::optional<Manifest> manifest;
-        if (command.manifest_file) {
-            manifest.emplace(*command.manifest_file);
-            split.manifest = &*manifest;
-        }
-        std::optional<RemovedLog> removed;
-        if (command.removed_file) {
-            try {
-                removed.emplace(*command.removed_file);
-            } catch (const RunError&) {
-                // Nothing is left behind by a run that cannot begin.
-                if (manifest)
-                    manifest->discard();
-                throw;
-            }
-            split.removed = &*removed;
-        }
-        // The tables are for scripts: nothing else goes where one goes.
-        split.standard_output_taken = command.manifest_file == standard_input_name ||
-                                      command.removed_file == standard_input_name;
-        const int status = split_into_files(command.inputs, split, stdout, stderr, std::move(first_input));
-        if (manifest)
-            manifest->close();
-        if (removed)
-            removed->close();
-        return status;
-    } catch (const UsageError& error) {
-        return usage_error(error);
+    const RunSettings settings(command);
+    // Every input is checked, and the reader of --check loaded, before
+    // anything is written.
+    OpenedInput first_input = check_inputs(command.inputs);
+    if (command.check)
+        load_cif_reader();
+    SplitSettings split = settings.split();
+    std::optional<Manifest> manifest;
+    if (command.manifest_file) {
+        manifest.emplace(*command.manifest_file);
+        split.manifest = &*manifest;
     }
+    std::optional<RemovedLog> removed;
+    if (command.removed_file) {
+        try {
+            removed.emplace(*command.removed_file);
+        } catch (const RunError&) {
+            // Nothing is left behind by a run that cannot begin.
+            if (manifest)
+                manifest->discard();
+            throw;
+        }
+        split.removed = &*removed;
+    }
+    // The tables are for scripts: nothing else goes where one goes.
+    split.standard_output_taken = command.manifest_file == standard_input_name ||
+                                  command.removed_file == standard_input_name;
+    const int status = split_into_files(command.inputs, split, stdout, stderr, std::move(first_input));
+    if (manifest)
+        manifest->close();
+    if (removed)
+        removed->close();
+    return status;
 }
 
 // Descriptors 0 to 2 that are closed get /dev/null, open for reading only: no
@@ -123,8 +108,10 @@ int split_or_answer(int argc, char** argv)
     try {
         return argc <= 1 ? run_dialogue_and_split() : run_command_line(argc, argv);
     } catch (const RunError& error) {
-        report(stderr, error.what());
-        return 1;
+        // The one report of the run's end; a usage error points to the help too.
+        put(stderr, {"cifsplit: ", error.what(),
+                     error.status() == usage_status ? "\nTry 'cifsplit --help'.\n" : "\n"});
+        return error.status();
     } catch (const Interrupted& stop) {
         end_by(stop.signal());
     } catch (const std::bad_alloc&) {

@@ -51,7 +51,7 @@ public:
     {
         held_ += sizeof(Entry) + file.size() + data_name.size();
         if (held_ > most_held)
-            throw RunError("the blocks of " + folder_ + std::string(file) +
+            throw RunError("the blocks of " + shown_name(folder_ + std::string(file)) +
                            " pass 32 MiB: too many to hold for the list of blocks");
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
@@ -106,12 +106,12 @@ private:
                 manifest_->row(shown, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
         if (!out_)
             return;
-        std::string line = shown;
+        std::string line = shown_name(shown);
         std::string_view separator = ": ";
         // A file holds the blocks of one input only.
         if (name_inputs_) {
             line += separator;
-            line += *entries_[first].input;
+            append_shown_name(line, *entries_[first].input);
             separator = " ";
         }
         for (std::size_t i = first; i < end; ++i) {
@@ -119,7 +119,7 @@ private:
             line += "line ";
             line += std::to_string(entries_[i].line_number);
             line += ' ';
-            line += entries_[i].data_name;
+            append_shown_name(line, entries_[i].data_name);
             separator = ", ";
         }
         show(out_, line += '\n', standard_error_report);
@@ -147,7 +147,7 @@ private:
 std::string with_unfinished_file(const std::string& error, const DiskFiles& files)
 {
     const std::string unfinished = files.failed() ? std::string() : files.unfinished();
-    return unfinished.empty() ? error : error + "; " + unfinished + " is incomplete";
+    return unfinished.empty() ? error : error + "; " + shown_name(unfinished) + " is incomplete";
 }
 
 // After an error the record of removed lines is written out as far as it
@@ -293,7 +293,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     // An input in which no block begins (another format, line
                     // ends of CR alone) is no success.
                     if (splitter.last_number() < each.first_number)
-                        throw RunError("no data block to split in '" + input->name() + "'");
+                        throw RunError("no data block to split in '" + shown_name(input->name()) + "'");
                     each.first_number = splitter.last_number() + 1;
                     input->before_each_read(nullptr);
                     input->tell(nullptr);
@@ -335,7 +335,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             files->wait_for_writes();
             end_listing_after_error(listing);
             report_closed_after_error();
-            report(errors, removed.empty() ? "interrupted" : "interrupted; removed the unfinished '" + removed + "'");
+            report(errors, removed.empty() ? "interrupted"
+                                           : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {

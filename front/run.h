@@ -74,8 +74,9 @@ OpenedInput check_inputs(const std::vector<std::string>& inputs);
 // - 0 when the input was read to its end and every file is written;
 // - 1 with one report line on `errors` after an error; a failure to write the
 //   files comes first, since they are written behind the reading;
-// - 1 with the overflow message on `console` when a publication header grew
-//   past its 500 lines, once the lines before it are written;
+// - 1 when a publication header grew past 500 lines or 64 MiB, once the
+//   lines before it are written: the overflow message on `console` (unless a
+//   table has standard output), then a report line on `errors`;
 // - after SIGINT, SIGTERM or SIGHUP: the file of the unfinished block is
 //   removed, a report says so, and the process ends by that signal.
 // The files of the blocks before the end stay whole in every case. With

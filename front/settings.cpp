@@ -1,12 +1,16 @@
 #include "front/settings.h"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "chain/block_name.h"
 #include "front/number.h"
 #include "io/errors.h"
 
@@ -38,7 +42,7 @@ std::vector<std::string> lines_of_file(const std::string& path)
         // Its lines go into every file: a larger one is no list of lines.
         if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
             ::close(fd);
-            throw RunError("the insert file '" + path + "' is larger than 1 MiB");
+            throw RunError("the insert file '" + shown_name(path) + "' is larger than 1 MiB");
         }
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
@@ -53,6 +57,67 @@ std::vector<std::string> lines_of_file(const std::string& path)
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     return lines;
+}
+
+// A table's file as the system finds it: its folder, by device and inode,
+// and its last name. None for standard output, or a folder not there (the
+// table's create then reports it).
+struct TablePlace {
+    dev_t device;
+    ino_t inode;
+    std::string_view name;
+};
+
+std::optional<TablePlace> place_of(const std::optional<std::string>& path)
+{
+    if (!path || *path == standard_input_name)
+        return std::nullopt;
+    const std::size_t slash = path->rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
+    struct stat found {};
+    if (::stat(folder.c_str(), &found) != 0)
+        return std::nullopt;
+    return TablePlace{found.st_dev, found.st_ino,
+                      std::string_view(*path).substr(slash == std::string::npos ? 0 : slash + 1)};
+}
+
+bool same_folder(const TablePlace& place, const struct stat& folder)
+{
+    return place.device == folder.st_dev && place.inode == folder.st_ino;
+}
+
+// Whether `name` is that of the file of a block numbered `first` or after.
+bool output_name_from(std::string_view name, std::int64_t first)
+{
+    if (!name.ends_with(cif_extension))
+        return false;
+    const std::string_view number = name.substr(0, name.size() - cif_extension.size());
+    std::int64_t n = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n);
+    return error == std::errc() && end == number.data() + number.size() && n >= first &&
+           BlockName(n).file_name() == name;  // no leading zero or sign of its own
+}
+
+// A table the run would write over a file it made itself: the other table,
+// or one of the numbered files. Told before anything is created.
+void check_table_places(const CommandLine& command, int directory, std::int64_t first)
+{
+    const std::optional<TablePlace> manifest = place_of(command.manifest_file);
+    const std::optional<TablePlace> removed = place_of(command.removed_file);
+    if (manifest && removed && manifest->device == removed->device && manifest->inode == removed->inode &&
+        manifest->name == removed->name)
+        throw UsageError("'--manifest' and '--removed' name the same file");
+    struct stat outputs {};
+    if (::fstatat(directory, ".", &outputs, 0) != 0)
+        return;  // the create of the first file reports it
+    const auto check = [&](std::string_view option, const std::optional<TablePlace>& place,
+                           const std::optional<std::string>& path) {
+        if (place && same_folder(*place, outputs) && output_name_from(place->name, first))
+            throw UsageError("'" + std::string(option) + "' names '" + shown_name(*path) +
+                             "', a name that the output files may take");
+    };
+    check("--manifest", manifest, command.manifest_file);
+    check("--removed", removed, command.removed_file);
 }
 
 }  // namespace
@@ -93,6 +158,7 @@ RunSettings::RunSettings(const CommandLine& command)
 
     split_.insert_lines = command.insert_lines;
     try {
+        check_table_places(command, split_.directory, split_.first_number);
         if (command.insert_file)
             for (std::string& line : lines_of_file(*command.insert_file))
                 split_.insert_lines.push_back(std::move(line));

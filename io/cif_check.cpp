@@ -76,7 +76,7 @@ ReadCif load_cif_reader()
         // dlerror begins with the path, which the message names already.
         if (why.starts_with(path) && why.substr(path.size()).starts_with(": "))
             why.remove_prefix(path.size() + 2);
-        throw RunError("cannot load the CIF reader of --check '" + path + "': " + std::string(why));
+        throw RunError("cannot load the CIF reader of --check '" + shown_name(path) + "': " + shown_name(why));
     }
     loaded = reinterpret_cast<ReadCif>(function);
     return loaded;
@@ -87,9 +87,10 @@ CifCheck::CifCheck(std::FILE* errors, bool fixed_header)
 {
 }
 
-void CifCheck::check(int fd, std::string_view shown_name) noexcept
+void CifCheck::check(int fd, std::string_view file_name) noexcept
 try {
-    const std::string name(shown_name);
+    const std::string name(file_name);
+    const std::string shown = shown_name(file_name);
     struct stat file {};
     void* mapped = MAP_FAILED;
     if (::fstat(fd, &file) == 0 && file.st_size > 0)
@@ -109,10 +110,11 @@ try {
     ::munmap(mapped, size);
     if (reading == CifReading::out_of_memory) {
         refused_.fetch_add(1, std::memory_order_relaxed);
-        put(errors_, {"cifsplit: cannot read back '", shown_name, "': out of memory\n"});
+        put(errors_, {"cifsplit: cannot read back '", shown, "': out of memory\n"});
     } else if (reading == CifReading::refused) {
         refused_.fetch_add(1, std::memory_order_relaxed);
-        report(errors_, name + " is not valid CIF: " + message);
+        // The reader's message may quote the file's own bytes.
+        report(errors_, shown + " is not valid CIF: " + shown_name(message));
     }
 } catch (const std::bad_alloc&) {
     refused_.fetch_add(1, std::memory_order_relaxed);  // not read back: not taken as read

@@ -316,7 +316,7 @@ void DiskFiles::carry_out(const Buffer& buffer)
         // The file it was writing is named, when memory allows.
         if (in_file_) {
             try {
-                failure_ += "; " + shown_folder_ + fd_name_ + " is incomplete";
+                failure_ += "; " + shown_name(shown_folder_ + fd_name_) + " is incomplete";
             } catch (const std::bad_alloc&) {
             }
         }
@@ -335,7 +335,6 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         fd_ = ::openat(folder_, fd_name_.c_str(), (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw io_error("create", shown_folder_ + fd_name_, errno);
-        ++files_created_;
         in_file_ = true;
         return;
     case OpKind::write:

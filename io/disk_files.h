@@ -27,8 +27,9 @@ namespace cifsplit {
 // After that, when more input comes and the process may use more than one
 // processor, a writer thread starts, and from then on it carries the buffers
 // out beside the reading and the rules, one at a time, in the order given;
-// there are four buffers then, and when all are with the writer the next
-// hand-over waits. So a small file is written without a thread, and a large
+// there are four buffers then: the one being filled and at most three with
+// the writer, so a hand-over that finds three there waits for the writer
+// to finish one. So a small file is written without a thread, and a large
 // one with the file system's work beside the rules.
 //
 // The writer stops at its first failure (a create, write or close that
@@ -78,14 +79,12 @@ public:
     // (none was open, or the name now belongs to a file this run did not make).
     std::string discard();
 
-    // How many files were created, once the writer is done (after
-    // wait_for_writes, finish or discard, or their failure).
-    std::size_t files_created() const { return files_created_; }
     // How many files the writer has closed, whole: at any time. They are the
     // first ones created.
     std::size_t files_closed() const { return files_closed_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left
-    // incomplete, if any. Once the writer is done, as files_created.
+    // incomplete, if any. Final once the writer is done (after
+    // wait_for_writes, finish or discard, or their failure).
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // The file a block was being written to and was not closed: "" when none.
     std::string unfinished() const { return open_ ? shown_folder_ + open_name_ : std::string(); }
@@ -144,7 +143,6 @@ private:
     int fd_ = -1;
     std::string fd_name_;
     std::string removed_name_;
-    std::size_t files_created_ = 0;
     bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;
     std::atomic<std::size_t> files_closed_{0};

@@ -17,31 +17,54 @@ RunError io_error(std::string_view what, std::string_view file, int err)
     std::string message = "cannot ";
     message += what;
     message += " '";
-    message += file;
+    append_shown_name(message, file);
     message += "': ";
     message += std::strerror(err);
     return RunError(message);
 }
 
-int put(std::FILE* stream, std::initializer_list<std::string_view> pieces)
+void append_shown_name(std::string& to, std::string_view name)
+{
+    constexpr char hex_digits[] = "0123456789abcdef";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            to += "\\n";
+        } else if (c == '\t') {
+            to += "\\t";
+        } else if (c == '\\') {
+            to += "\\\\";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            const char escaped[] = {'\\', 'x', hex_digits[byte >> 4], hex_digits[byte & 0xf]};
+            to.append(escaped, sizeof escaped);
+        } else {
+            to += c;
+        }
+    }
+}
+
+std::string shown_name(std::string_view name)
+{
+    std::string shown;
+    append_shown_name(shown, name);
+    return shown;
+}
+
+int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count)
 {
     const int fd = ::fileno(stream);
     if (fd < 0) {
         // A stream in memory (tests): no descriptor, no signals.
         errno = 0;
-        for (const std::string_view piece : pieces)
-            std::fwrite(piece.data(), 1, piece.size(), stream);
+        for (std::size_t i = 0; i < count; ++i)
+            std::fwrite(pieces[i].data(), 1, pieces[i].size(), stream);
         return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : (errno != 0 ? errno : EIO);
     }
     // Written past stdio: its buffer drops what an interrupted write did not
     // take, and a retry here must not lose a byte.
-    constexpr std::size_t most_pieces = 4;
-    if (pieces.size() > most_pieces)
-        return EINVAL;
     iovec parts[most_pieces];
-    std::size_t count = 0;
-    for (const std::string_view piece : pieces)
-        parts[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    for (std::size_t i = 0; i < count; ++i)
+        parts[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
     for (std::size_t first = 0; first < count;) {
         const ssize_t written = ::writev(fd, parts + first, static_cast<int>(count - first));
         if (written < 0) {

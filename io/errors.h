@@ -3,29 +3,52 @@
 // output and error. Each error carries the one line that goes to standard error.
 
 #include <cstdio>
-#include <initializer_list>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace cifsplit {
 
+// An error that ends the run: reported once, where the run ends, and the
+// exit status that goes with it.
 class RunError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RunError(const std::string& message, int status = 1) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
 };
 
-// "cannot <what> '<file>': <system reason>"
+// "cannot <what> '<file>': <system reason>", the file as shown_name shows it.
 RunError io_error(std::string_view what, std::string_view file, int err);
+
+// A name (of a file, an input, an option) as a report shows it, so that the
+// report stays one line: LF, tab and backslash as \n, \t and \\, as the
+// tables write them; the other bytes below 0x20 and 0x7F as \x1b; the bytes
+// from 0x80 up as they are, so that UTF-8 names stay readable.
+std::string shown_name(std::string_view name);
+void append_shown_name(std::string& to, std::string_view name);
 
 inline constexpr std::string_view standard_output_report = "standard output";
 inline constexpr std::string_view standard_error_report = "standard error";
+
+// The pieces of one put, written in one system call: at most four.
+inline constexpr std::size_t most_pieces = 4;
+// put's work, for a count that put has held to most_pieces.
+int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count);
 
 // Writes the pieces whole to `stream`, unbuffered. A write that a signal
 // interrupts is tried again, unless the signal asked the run to stop. Returns
 // 0, or the errno of the failure (EINTR when a noted interrupt stopped it).
 // Allocates nothing, so it also serves when memory has run out.
-int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
+template <std::size_t count>
+int put(std::FILE* stream, const std::string_view (&pieces)[count])
+{
+    static_assert(count <= most_pieces);
+    return put_pieces(stream, pieces, count);
+}
 
 // `text` whole on `stream`, whose name (`standard_output_report`...) a failure
 // names: a RunError, or Interrupted when an interrupt stopped the write.

@@ -28,7 +28,6 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     folder_ = shown_folder;
     file_.clear();
     waiting_ = false;
-    holding_ = false;
 }
 
 void RemovedLog::end_input()
@@ -67,7 +66,8 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
         append_rest(waiting_rows_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
             throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
-                           input_->name() + "' pass 64 MiB: too many to hold for the list of removed lines");
+                           shown_name(input_->name()) +
+                           "' pass 64 MiB: too many to hold for the list of removed lines");
         return;
     }
     append_tsv_field(table_.rows, file_);
@@ -88,21 +88,18 @@ void RemovedLog::removed(Reason reason) { add_row(input_->line_number(), reason,
 
 void RemovedLog::hold()
 {
-    holding_ = true;
     held_number_ = input_->line_number();
     held_text_.assign(input_->line_as_read());
 }
 
 void RemovedLog::held_kept()
 {
-    holding_ = false;
     if (!waiting_ && file_.empty())
         add_row(held_number_, Reason::before_first_block, held_text_);
 }
 
 void RemovedLog::held_removed(Reason reason)
 {
-    holding_ = false;
     add_row(held_number_, reason, held_text_);
 }
 

@@ -65,7 +65,6 @@ private:
     std::string block_line_;
     std::string waiting_rows_;
 
-    bool holding_ = false;
     std::uint64_t held_number_ = 0;
     std::string held_text_;
 };

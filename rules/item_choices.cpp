@@ -32,6 +32,9 @@ std::string_view name_fault(std::string_view name)
         return "a data name begins with '_'";
     if (name.find_first_of(" \t\r\n\v\f") != std::string_view::npos)
         return "a data name holds no blank";
+    // Names are matched within a line's 80 columns.
+    if (name.size() > line_width)
+        return "a name longer than 80 characters matches no line";
     return {};
 }
 

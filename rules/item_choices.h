@@ -34,8 +34,8 @@ private:
 // For the rules' callers that choose nothing.
 inline const ItemChoices no_choices{};
 
-// Why `name` cannot be chosen ("" when it can): it must begin with "_" and
-// hold no blank.
+// Why `name` cannot be chosen ("" when it can): it must begin with "_", hold
+// no blank, and fit in a line's 80 columns.
 std::string_view name_fault(std::string_view name);
 
 }  // namespace cifsplit

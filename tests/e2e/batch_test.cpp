@@ -272,6 +272,44 @@ INSTANTIATE_TEST_SUITE_P(
               "Try 'cifsplit --help'.\n")),
     case_name);
 
+// A table the run would write over a file it made itself is refused before
+// anything is made: one file by two names, or a name the outputs may take.
+RunCase collision(const char* name, std::vector<std::string> arguments, const std::string& report)
+{
+    return batch(name, std::move(arguments), {{"a.cif", two_blocks}, {"out/", ""}, {"here", "-> ."}}, {}, 2,
+                 "cifsplit: " + report + "\nTry 'cifsplit --help'.\n");
+}
+
+const std::string same_file = "'--manifest' and '--removed' name the same file";
+
+INSTANTIATE_TEST_SUITE_P(
+    TablePlaces, Runs,
+    ::testing::Values(
+        collision("one_table_by_two_names", {"--manifest=x.tsv", "--removed=./x.tsv", "a.cif"}, same_file),
+        collision("one_table_through_a_link_to_its_folder", {"--removed=here/out/x.tsv", "--manifest=out/x.tsv", "a.cif"},
+                  same_file),
+        collision("a_table_where_an_output_goes", {"-C", "out", "--manifest=out/2.cif", "a.cif"},
+                  "'--manifest' names 'out/2.cif', a name that the output files may take"),
+        collision("a_table_where_a_later_output_goes", {"--removed=./here/1000.cif", "a.cif"},
+                  "'--removed' names './here/1000.cif', a name that the output files may take"),
+        collision("a_table_where_a_negative_number_goes", {"-n", "-3", "-C", "here/out", "--removed=out/-1.cif", "a.cif"},
+                  "'--removed' names 'out/-1.cif', a name that the output files may take"),
+        collision("a_table_where_the_first_output_goes", {"-n", "0", "--manifest=0.cif", "a.cif"},
+                  "'--manifest' names '0.cif', a name that the output files may take"),
+        // Names no output takes: a number before the first, a leading zero or
+        // sign, another folder.
+        batch("tables_beside_the_outputs", {"-C", "out", "--manifest=out/0.cif", "--removed=out/+1.cif", "a.cif"},
+              {{"a.cif", two_blocks}, {"out/notes", ""}},
+              {{"out/1.cif", "data_1\n" + formula_c}, {"out/2.cif", "data_2\n" + formula_d},
+               {"out/0.cif", manifest_head + "out/1.cif\ta.cif\t1\tx\nout/2.cif\ta.cif\t3\ty\n"},
+               {"out/+1.cif", "file\tinput\tline\treason\ttext\n"}}),
+        batch("a_table_named_as_an_output_in_another_folder", {"--manifest=out/1.cif", "--removed=01.cif", "a.cif"},
+              {{"a.cif", two_blocks}, {"out/notes", ""}},
+              {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
+               {"out/1.cif", manifest_head + "1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n"},
+               {"01.cif", "file\tinput\tline\treason\ttext\n"}})),
+    case_name);
+
 // After an interrupt the manifest lists the files kept, and not the one removed.
 TEST(Manifest, ListsTheWholeFilesAfterAnInterrupt)
 {

@@ -170,6 +170,62 @@ INSTANTIATE_TEST_SUITE_P(
                                   "an inserted line holds a line end")),
     case_name);
 
+// The option named is the one refused, in the element being read: a group
+// of letters is read one letter at a time, and inputs are stepped over.
+INSTANTIATE_TEST_SUITE_P(
+    RefusedOptions, Runs,
+    ::testing::Values(usage_error("a_group_after_a_long_option", {"--verbose", "-xv", "multi.cif"},
+                                  "unknown option '-x'"),
+                      usage_error("the_last_of_a_group", {"-vx", "multi.cif"}, "unknown option '-x'"),
+                      usage_error("a_group_after_an_input", {"multi.cif", "-vxv"}, "unknown option '-x'"),
+                      usage_error("a_group_after_a_long_option_and_its_value", {"--first", "1", "-x"},
+                                  "unknown option '-x'"),
+                      usage_error("a_value_missing_at_the_end_of_a_group", {"--verbose", "-vn"},
+                                  "option '-n' needs a value"),
+                      usage_error("a_long_option_after_a_group", {"-v", "multi.cif", "--verb=1"},
+                                  "option '--verbose' takes no value"),
+                      usage_error("an_unknown_long_option_after_a_group", {"-vC", "out", "--bogus"},
+                                  "unknown option '--bogus'"),
+                      // A report is one line, whatever was typed.
+                      usage_error("an_option_with_a_line_feed", {"--a\nb", "multi.cif"}, "unknown option '--a\\nb'"),
+                      usage_error("a_letter_that_is_a_control_character", {"-v\x01", "multi.cif"},
+                                  "unknown option '-\\x01'"),
+                      usage_error("a_number_with_a_line_feed", {"-n", "1\n2", "multi.cif"},
+                                  "-n: '1\\n2' is not a whole number")),
+    case_name);
+
+// A name is written in a report as the tables write it, so that a report is
+// one line: LF, tab and backslash as \n, \t and \\, other control bytes as
+// \x1b, and the bytes of UTF-8 as they are.
+const std::string odd_name = "a\nb\tc\\d\x1b\x7f\r\xc3\xa9.cif";
+const std::string odd_shown = "a\\nb\\tc\\\\d\\x1b\\x7f\\x0d\xc3\xa9.cif";
+
+INSTANTIATE_TEST_SUITE_P(
+    NamesInReports, Runs,
+    ::testing::Values(
+        io_error("an_input_that_cannot_be_opened", {odd_name}, {},
+                 "cannot open '" + odd_shown + "': No such file or directory"),
+        io_error("an_input_without_a_block", {odd_name}, {{odd_name, "_cell_length_a 5.0\n"}},
+                 "no data block to split in '" + odd_shown + "'"),
+        io_error("a_folder_for_the_outputs", {"-C", "o\tut", "multi.cif"},
+                 {{"multi.cif", one_block}, {"o\tut/1.cif", "mine\n"}},
+                 "cannot create 'o\\tut/1.cif': File exists"),
+        io_error("an_insert_file", {"--insert-file=" + odd_name, "multi.cif"}, {{"multi.cif", one_block}},
+                 "cannot open '" + odd_shown + "': No such file or directory"),
+        io_error("a_table", {"--manifest=" + odd_name, "multi.cif"}, {{"multi.cif", one_block}, {odd_name, ""}},
+                 "cannot create '" + odd_shown + "': File exists"),
+        command("the_verbose_lines", {"-v", "-C", "o\tut", odd_name, odd_name},
+                {{odd_name, "data_\x1b\n" + body}, {"o\tut/notes", ""}},
+                {{"o\tut/1.cif", "data_1\n" + body}, {"o\tut/2.cif", "data_2\n" + body}},
+                "o\\tut/1.cif: " + odd_shown + " line 1 data_\\x1b\n"
+                "o\\tut/2.cif: " + odd_shown + " line 1 data_\\x1b\n"),
+        // The file a block was cut short in.
+        failing(command("an_unfinished_file", {"-C", "o\nut", "multi.cif"},
+                        {{"multi.cif", "data_x\n_publ_section_comment\n;\ncut"}, {"o\nut/notes", ""}},
+                        {{"o\nut/1.cif", "data_1\n"}},
+                        "cifsplit: unexpected end of file in 'multi.cif'; o\\nut/1.cif is incomplete\n"))),
+    case_name);
+
 TEST(CommandLine, AFolderThatCannotBeSearchedIsNoUsageError)
 {
     if (geteuid() == 0)

@@ -54,6 +54,9 @@ RunCase embedded_reflections()
                   {{"1.cif", "data_1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}}, rows);
 }
 
+// A data name of `width` characters.
+std::string name_of_width(std::size_t width) { return "_" + std::string(width - 1, 'n'); }
+
 const std::string mask_loop = "loop_\n_smtbx_masks_void_nr\n_smtbx_masks_void_volume\n1 120.5\n2 98.0\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,6 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "option '--remove' needs a data name: 'cell' is none (a data name begins with '_')"),
         usage_error("a_kept_name_holds_no_blank", "--keep=_cell length",
                     "option '--keep' needs a data name: '_cell length' is none (a data name holds no blank)"),
+        // A line's 80 columns hold a name of 80 characters, and no longer one.
+        listed("a_name_as_wide_as_a_line", {"--remove=" + name_of_width(80)},
+               "data_x\n_cell_length_a 5.0\n" + name_of_width(80) + " 1\n_cell_length_b 6.0\n",
+               {{"1.cif", "data_1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}},
+               row("1.cif", 3, "removed item", name_of_width(80) + " 1")),
+        usage_error("a_removed_name_wider_than_a_line", "--remove=" + name_of_width(81),
+                    "option '--remove' needs a data name: '" + name_of_width(81) +
+                        "' is none (a name longer than 80 characters matches no line)"),
+        usage_error("a_kept_name_wider_than_a_line", "--keep=" + name_of_width(200),
+                    "option '--keep' needs a data name: '" + name_of_width(200) +
+                        "' is none (a name longer than 80 characters matches no line)"),
         usage_error("an_empty_name", "--keep=", "option '--keep' needs a data name: '' is none (a data name begins with '_')"),
         usage_error("an_empty_file_name", "--removed=", "option '--removed' needs a file name")),
     case_name);

@@ -43,7 +43,7 @@ TEST(Dialogue, AnythingElseIsNoNumber)
             parse_number(c.answer);
             ADD_FAILURE() << "accepted \"" << c.answer << '"';
         } catch (const NumberError& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(c.answer) + "' " + c.says);
+            EXPECT_EQ(error.what(), "'" + shown_name(c.answer) + "' " + c.says);  // the tab as \t
         }
     }
 }
