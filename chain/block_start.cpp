@@ -70,6 +70,11 @@ void hold_kept_line(ChainState& state)
 {
     if (state.held_at_start.size() == header_capacity)
         throw HeaderOverflow("more than 500 kept lines after a data_ line");
+    std::size_t bytes = line_width + state.line.tail().size();
+    for (const Line& held : state.held_at_start)
+        bytes += line_width + held.tail().size();
+    if (bytes > header_byte_limit)
+        throw HeaderOverflow("more than 64 MiB of kept lines after a data_ line");
     state.held_at_start.push_back(state.line);
     state.input.kept();
 }

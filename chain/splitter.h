@@ -25,8 +25,11 @@ public:
              ChainPath path = ChainPath::skip_untriggered);
 
     // Runs to the end of the input and closes the last file. Throws
-    // HeaderOverflow, or what the input and output throw; what was written
-    // stays written.
+    // HeaderOverflow when a publication header (or the kept lines after a
+    // data_ line) passes 500 lines or 64 MiB, NumberTooWide when a block's
+    // number needs more than the 7 columns of a fixed or plain header line,
+    // and what the input, the output, the block log and the listener of the
+    // lines' fates throw; what was written stays written.
     void run();
 
     // The number of the last file begun: the first number less one while

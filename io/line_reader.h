@@ -21,8 +21,7 @@ public:
     // Reads through an open descriptor, which the reader does not own;
     // `name` is for error reports.
     LineReader(int fd, std::string name) : CifLines(fd, std::move(name)) {}
-    // Reads a buffer in memory (tests, fuzzing) as a descriptor is read;
-    // `bytes` must outlive the reader.
+    // Reads a buffer in memory (tests, fuzzing), as RecordReader does.
     LineReader(std::string_view bytes, std::string name) : CifLines(bytes, std::move(name)) {}
 
     const std::string& name() const { return records().name(); }

@@ -361,7 +361,8 @@ bool RecordReader::read_across_chunks(Line& line)
         const std::size_t counted = lf && n > 0 && stop[-1] == '\r' ? n - 1 : n;
         // Leading blanks count too: a line of nothing else is a line.
         if (lead + spill_.size() + counted > longest_line)
-            throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + name_ + "' is longer than 64 MiB");
+            throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + shown_name(name_) +
+                           "' is longer than 64 MiB");
         // A power of two, as small as the line allows: the longest line is one
         // too, so the storage never grows past it.
         static_assert(std::has_single_bit(longest_line));
@@ -417,7 +418,7 @@ std::string_view RecordReader::line_as_read() const
 
 void RecordReader::fail_at_end() const
 {
-    throw RunError("unexpected end of file in '" + name_ + "'");
+    throw RunError("unexpected end of file in '" + shown_name(name_) + "'");
 }
 
 // Here, where RecordReader::read is inlined into it.

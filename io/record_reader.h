@@ -21,8 +21,10 @@ public:
     // Reads through an open descriptor, which the reader does not own;
     // `name` is for error reports.
     RecordReader(int fd, std::string name);
-    // Reads a buffer in memory (tests, fuzzing) through the chunk, as a
-    // descriptor is read; `bytes` must outlive the reader.
+    // Reads a buffer in memory (tests, fuzzing) into the chunk, in reads that
+    // grow as a regular file's do; no hook of before_each_read is called and no
+    // interrupt is looked for, and a byte-order mark at the start is skipped at
+    // once. `bytes` must outlive the reader.
     RecordReader(std::string_view bytes, std::string name);
 
     RecordReader(const RecordReader&) = delete;
