@@ -31,8 +31,8 @@ Choice choose(const ChainState& state)
     if (line.column(1) != data_name_mark || line.in_text_field()) {
         // A row of a loop headed by a kept name, a line of a text field in
         // it too, is kept with it until the loop ends: no rule takes it.
-        const std::string_view names = state.input.loop_names();
-        if (!names.empty() && choices.decide(first_name(names)) == Choice::keep)
+        // The reader marks such loops (mark_kept_loops).
+        if (line.in_marked_loop())
             return Choice::keep;
         if (line.column(1) != data_name_mark)
             return Choice::none;
@@ -43,6 +43,17 @@ Choice choose(const ChainState& state)
     if (choices.decide(first_name(names)) == Choice::keep)
         return Choice::keep;
     return choices.decide(line.text()) == Choice::keep ? Choice::keep : Choice::none;
+}
+
+void mark_kept_loops(LineSource& input, const ItemChoices& choices)
+{
+    if (!choices.keeps_any())
+        return;
+    input.mark_loops(
+        [](const void* context, std::string_view first) {
+            return static_cast<const ItemChoices*>(context)->decide(first) == Choice::keep;
+        },
+        &choices);
 }
 
 bool kept_only_by_choice(const ChainState& state)

@@ -11,8 +11,18 @@ namespace cifsplit {
 // loop's first: a loop headed by a kept name is kept whole, and a column is
 // never taken out of a loop (its rows would pair names with wrong values);
 // nothing is kept of a loop that is being dropped after the atom sites.
-// A row of a loop headed by a kept name is kept too, until the loop ends.
+// A row of a loop headed by a kept name is kept too, until the loop ends:
+// the reader marks such loops once mark_kept_loops() has asked it to.
 Choice choose(const ChainState& state);
+void mark_kept_loops(LineSource& input, const ItemChoices& choices);
+
+// Whether the line may be one that the user chose, or a row of a kept loop:
+// for most lines one look tells that it is not.
+inline bool may_be_chosen(const Line& line, const ItemChoices& choices)
+{
+    return line.in_marked_loop() ||
+           (line.column(1) == data_name_mark && choices.may_begin(line.column(2), line.column(3)));
+}
 
 // Whether a line the user keeps is one that the built-in lists remove (or a
 // line of a loop they remove): it is then not recorded for replay, so a kept

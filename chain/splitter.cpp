@@ -260,6 +260,7 @@ Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& 
                    ChainPath path)
     : state_(input, output, settings, log), path_(path), chosen_(!settings.choices.empty())
 {
+    mark_kept_loops(input, settings.choices);
 }
 
 void Splitter::run()
@@ -297,8 +298,12 @@ Outcome Splitter::run_chain()
     std::uint32_t steps = steps_for(state_.line, path_);
     // One chain serves runs with and without chosen items, so that each rule
     // is called, and inlined, in one place.
-    if (chosen_) [[unlikely]]
-        steps = steps_for_choice(steps);
+    if (chosen_) [[unlikely]] {
+        if (may_be_chosen(state_.line, state_.settings.choices))
+            steps = steps_for_choice(steps);
+        else
+            state_.choice = Choice::none;
+    }
     const Outcome outcome = steps == every_line_steps
                                 ? run_every_line_steps(state_)
                                 : run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());

@@ -81,9 +81,13 @@ bool CifSyntax::note_header_name(Line& line)
     // The blanks that pad the record end the name within its 80 columns.
     const std::string_view columns = line.all_columns();
     const std::size_t name_size = name_length(columns);
+    // The first name tells whether the loop is marked, from that name on.
+    if (names_size_ == 0 && (flags_ & in_loop_bit) && marks_ &&
+        marks_(marks_context_, std::string_view(columns.data(), name_size)))
+        flags_ |= Line::marked_loop_bit;
+    line.set_syntax(flags_);
     // Names past the bytes kept are not noted: a list that long is none that
     // a rule compares with, and memory stays bounded.
-    line.set_syntax(true, field_open_);
     if (names_size_ + name_size + 1 > names_kept)
         return true;
     // All 80 columns, a fixed size: fewer instructions than a copy of the name's own length.
@@ -95,24 +99,25 @@ bool CifSyntax::note_header_name(Line& line)
 
 bool CifSyntax::note_other(Line& line)
 {
-    const bool inside = field_open_ && line.column(1) != text_field_delimiter;
+    const bool field = flags_ & Line::text_field_bit;
+    const bool inside = field && line.column(1) != text_field_delimiter;
     if (line.column(1) == text_field_delimiter) {
-        field_open_ = !field_open_;
-        in_headers_ = false;
+        flags_ = static_cast<std::uint8_t>((flags_ ^ Line::text_field_bit) & ~Line::loop_headers_bit);
     } else if (line.begins_with(loop_keyword)) {
         // The header names begin, whether or not a field holds the line.
-        in_headers_ = true;
+        flags_ |= Line::loop_headers_bit;
         names_size_ = 0;
         if (!inside) {
-            in_loop_ = true;
+            flags_ = static_cast<std::uint8_t>((flags_ & ~Line::marked_loop_bit) | in_loop_bit);
             split_at_name(line);
         }
     } else {
-        in_headers_ = false;
+        flags_ &= ~Line::loop_headers_bit;
         if (!inside && line.begins_with(block_keyword))
-            in_loop_ = false;
+            end_loop();
     }
-    line.set_syntax(in_headers_, inside);
+    // The ";" lines themselves lie inside no field.
+    line.set_syntax(inside ? flags_ : static_cast<std::uint8_t>(flags_ & ~Line::text_field_bit));
     return true;
 }
 

@@ -27,16 +27,17 @@ public:
     {
         const char first = line.column(1);
         if (first == data_name_mark) {
-            if (in_headers_)
+            if (flags_ & Line::loop_headers_bit)
                 return note_header_name(line);
-            if (!field_open_)
-                in_loop_ = false;  // a data name after the loop's values ends it
+            // A data name after the loop's values, outside text fields, ends it.
+            if (!(flags_ & Line::text_field_bit))
+                end_loop();
         } else if (first == loop_keyword[0] || first == block_keyword[0] || first == text_field_delimiter) {
             return note_other(line);
         } else if (first != comment_mark && !line.blank()) {
-            in_headers_ = false;
+            flags_ &= ~Line::loop_headers_bit;
         }
-        line.set_syntax(in_headers_, field_open_);
+        line.set_syntax(flags_);
         return true;
     }
 
@@ -47,13 +48,21 @@ public:
     // second, false: the next record is read as usual.
     bool take_rest(Line& line);
 
-    std::string_view loop_header_names() const { return in_headers_ ? names() : std::string_view(); }
-    std::string_view loop_names() const { return in_loop_ ? names() : std::string_view(); }
-    bool text_field_open() const { return field_open_; }
+    std::string_view loop_header_names() const
+    {
+        return (flags_ & Line::loop_headers_bit) ? names() : std::string_view();
+    }
+    std::string_view loop_names() const { return (flags_ & in_loop_bit) ? names() : std::string_view(); }
+    bool text_field_open() const { return flags_ & Line::text_field_bit; }
     void block_started()
     {
-        field_open_ = false;
-        in_loop_ = false;
+        flags_ &= ~Line::text_field_bit;
+        end_loop();
+    }
+    void mark_loops(LineSource::LoopMarks marks, const void* context)
+    {
+        marks_ = marks;
+        marks_context_ = context;
     }
 
     // Of the record last handed out, as it stood in the input: all of a
@@ -66,10 +75,16 @@ private:
     [[gnu::noinline]] bool note_other(Line& line);
     void split_at_name(Line& line);
     std::string_view names() const { return {names_.data(), names_size_}; }
+    void end_loop() { flags_ &= ~(in_loop_bit | Line::marked_loop_bit); }
 
-    bool field_open_ = false;
-    bool in_headers_ = false;  // every line since the last "loop_" a header name or a comment
-    bool in_loop_ = false;     // from a "loop_" outside text fields until the loop ends
+    // What each record gets (Line's bits): a text field is open; every line
+    // since the last "loop_" was a header name or a comment; a marked loop.
+    // And one Line does not read: from a "loop_" outside text fields until
+    // the loop ends.
+    static constexpr std::uint8_t in_loop_bit = 8;
+    std::uint8_t flags_ = 0;
+    LineSource::LoopMarks marks_ = nullptr;
+    const void* marks_context_ = nullptr;
     enum class Part : std::uint8_t { whole, first, second };
     Part part_ = Part::whole;
     Line rest_;  // the part of a "loop_" line from its data name on
@@ -100,6 +115,7 @@ public:
     std::string_view loop_names() const override { return syntax_.loop_names(); }
     bool text_field_open() const override { return syntax_.text_field_open(); }
     void block_started() override { syntax_.block_started(); }
+    void mark_loops(LoopMarks marks, const void* context) override { syntax_.mark_loops(marks, context); }
 
     Records& records() { return records_; }
     const Records& records() const { return records_; }

@@ -75,8 +75,7 @@ public:
         text_.fill(' ');
         length_ = 0;
         tail_.clear();
-        in_loop_headers_ = false;
-        in_text_field_ = false;
+        syntax_ = 0;
     }
 
     // The text as the line's 80 columns, longer text cut: a line of the
@@ -87,8 +86,7 @@ public:
         std::memcpy(text_.data(), text.data(), n);
         std::memset(text_.data() + n, ' ', line_width - n);
         tail_.clear();
-        in_loop_headers_ = false;
-        in_text_field_ = false;
+        syntax_ = 0;
         retrim();
     }
 
@@ -126,15 +124,17 @@ public:
     // notes it, since it sees every line, also those the rules drop).
     // One of a loop's header names: a data name, and every line read since
     // the last "loop_" was one too, or a comment.
-    bool is_loop_header_name() const { return in_loop_headers_ && text_[0] == data_name_mark; }
+    bool is_loop_header_name() const { return (syntax_ & loop_headers_bit) && text_[0] == data_name_mark; }
     // Between the ";" lines that open and close a text field: text, whatever
     // it begins with.
-    bool in_text_field() const { return in_text_field_; }
-    void set_syntax(bool in_loop_headers, bool in_text_field)
-    {
-        in_loop_headers_ = in_loop_headers;
-        in_text_field_ = in_text_field;
-    }
+    bool in_text_field() const { return syntax_ & text_field_bit; }
+    // In a loop whose first header name its reader was asked to mark
+    // (LineSource::mark_loops), up to the loop's end.
+    bool in_marked_loop() const { return syntax_ & marked_loop_bit; }
+    static constexpr std::uint8_t loop_headers_bit = 1;
+    static constexpr std::uint8_t text_field_bit = 2;
+    static constexpr std::uint8_t marked_loop_bit = 4;
+    void set_syntax(std::uint8_t bits) { syntax_ = bits; }
 
     // For the reader, which fills the columns in place and knows the length.
     char* data() { return text_.data(); }
@@ -152,8 +152,7 @@ public:
 private:
     std::array<char, line_width> text_;
     std::size_t length_ = 0;
-    bool in_loop_headers_ = false;
-    bool in_text_field_ = false;
+    std::uint8_t syntax_ = 0;  // the bits above
     std::string tail_;
 };
 

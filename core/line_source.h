@@ -46,6 +46,12 @@ public:
     virtual bool text_field_open() const = 0;
     // A block starts at the last line read: no text field goes on across it.
     virtual void block_started() = 0;
+    // From now on each loop whose first header name `marks` says true of is
+    // marked: its records, from that name to the loop's end, are
+    // Line::in_marked_loop(). `context` is handed to `marks`, and both must
+    // outlive the reads.
+    using LoopMarks = bool (*)(const void* context, std::string_view first_name);
+    virtual void mark_loops(LoopMarks marks, const void* context) = 0;
 
     // A read where the input may end as a CIF may: false at its end, but the
     // end inside an open text field is an error.

@@ -6,7 +6,22 @@
 
 namespace cifsplit {
 
-void ItemChoices::add(std::string name, Choice choice) { entries_.push_back({std::move(name), choice}); }
+void ItemChoices::add(std::string name, Choice choice)
+{
+    // A name too short to tell a column lets every character there through.
+    for (unsigned second = 0; second < 256; ++second) {
+        if (name.size() > 1 && second != static_cast<unsigned char>(name[1]))
+            continue;
+        for (unsigned third = 0; third < 256; ++third) {
+            if (name.size() > 2 && third != static_cast<unsigned char>(name[2]))
+                continue;
+            const unsigned pair = second * 256 + third;
+            pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+        }
+    }
+    keeps_any_ = keeps_any_ || choice == Choice::keep;
+    entries_.push_back({std::move(name), choice});
+}
 
 Choice ItemChoices::longest_match(std::string_view text) const
 {

@@ -3,6 +3,8 @@
 // line whose data name begins with a chosen name is removed as the item-name
 // list removes one, or written as it stands.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,15 @@ public:
     // with decides; a removal wins over a keep of the same length.
     Choice decide(std::string_view text) const { return entries_.empty() ? Choice::none : longest_match(text); }
 
+    // Whether a line whose columns 2 and 3 hold these may begin with a
+    // chosen name: most lines are told apart by one look.
+    bool may_begin(char second, char third) const
+    {
+        const unsigned pair = static_cast<unsigned char>(second) * 256u + static_cast<unsigned char>(third);
+        return (pairs_[pair / 64] >> (pair % 64)) & 1;
+    }
+    bool keeps_any() const { return keeps_any_; }
+
 private:
     Choice longest_match(std::string_view text) const;
 
@@ -29,6 +40,8 @@ private:
         Choice choice;
     };
     std::vector<Entry> entries_;
+    std::array<std::uint64_t, 65536 / 64> pairs_{};  // a bit for each (column 2, column 3)
+    bool keeps_any_ = false;
 };
 
 // For the rules' callers that choose nothing.

@@ -113,7 +113,7 @@ TEST(RejectedLoopRule, DropsALoopsLinesUpToTheNextItem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Line line(c.line);
-        line.set_syntax(c.in_headers, c.in_text_field);
+        line.set_syntax((c.in_headers ? Line::loop_headers_bit : 0) | (c.in_text_field ? Line::text_field_bit : 0));
         LoopState state = rejecting;
         EXPECT_EQ(rejected_loop_rule(line, state), c.outcome);
         EXPECT_EQ(state, c.to) << name_of(state);
