@@ -25,8 +25,9 @@ TEST(ItemChoices, APairOfColumnsNeverHidesAMatch)
             choices.add(text(1 + random() % 4), n % 2 ? Choice::keep : Choice::remove);
         for (int i = 0; i < 200; ++i) {
             const std::string line = text(1 + random() % 6) + std::string(80, ' ');
-            if (choices.decide(line) != Choice::none)
+            if (choices.decide(line) != Choice::none) {
                 EXPECT_TRUE(choices.may_begin(line[1], line[2])) << line;
+            }
         }
     }
     ItemChoices choices;
