@@ -682,6 +682,40 @@ TEST_F(OutOfMemory, InTheWriterThread)
 }
 
 // ---------------------------------------------------------------------------
+// A close that fails, as a network file system reports there a write it could
+// not make: the file is named, and the run ends with status 1.
+
+TEST(FailedClose, IsReportedForAnOutputAndForEachTable)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own close must come first";
+#endif
+    const Blocks b = blocks({2, 2, 2});
+    const std::string manifest_header = "file\tinput\tline\tblock\n";
+    const std::string removed_table = "file\tinput\tline\treason\ttext\n";
+    std::string rows;
+    for (int i = 0; i < 3; ++i)
+        rows += file_name(i) + "\tmulti.cif\t" + std::to_string(1 + 4 * i) + "\tblock" + std::to_string(i) + "\n";
+    const Folder all = {{"1.cif", b.files[0]}, {"2.cif", b.files[1]}, {"3.cif", b.files[2]},
+                        {"m.tsv", manifest_header + rows}, {"r.tsv", removed_table}};
+    const auto closing = [&](const char* failing, Folder created, const std::string& err) {
+        RunCase c{.name = failing, .before = {{"multi.cif", b.input}}, .answers = "", .created = std::move(created),
+                  .status = 1, .err = err, .out = ""};
+        c.options.arguments = {"--classic", "--manifest=m.tsv", "--removed=r.tsv", "multi.cif"};
+        c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_FAIL_CLOSE,
+                                 std::string("CIFSPLIT_FAIL_CLOSE=") + failing};
+        return c;
+    };
+    // The blocks after the file are not split; its manifest row is not written.
+    expect_run(closing("2.cif",
+                       {{"1.cif", b.files[0]}, {"2.cif", b.files[1]},
+                        {"m.tsv", manifest_header + rows.substr(0, rows.find('\n') + 1)}, {"r.tsv", removed_table}},
+                       "cifsplit: cannot close '2.cif': Input/output error; 2.cif is incomplete\n"));
+    expect_run(closing("m.tsv", all, "cifsplit: cannot close 'm.tsv': Input/output error\n"));
+    expect_run(closing("r.tsv", all, "cifsplit: cannot close 'r.tsv': Input/output error\n"));
+}
+
+// ---------------------------------------------------------------------------
 // Memory stays bounded whatever the input: a few megabytes and the lines held
 // (the line being read, at most 64 MiB, and the publication header held, at
 // most 64 MiB in all). Peak resident memory means nothing under a sanitizer.
