@@ -814,16 +814,22 @@ TEST(Memory, AMillionBlocksInOneFile)
     }
 }
 
-// A database dump of a million blocks, listed with -v: each file's line is
-// written once the file is closed, not held to the end.
-TEST(Memory, AMillionBlocksListedWithVerbose)
+// A database dump listed with -v: each file's line is written once the file is
+// closed, not held to the end. Names that fill the 80 columns make the lines
+// of 50,000 blocks, held, some 8 MB: twice the bound, for a twentieth of the
+// files a million short names would need.
+TEST(Memory, ManyBlocksListedWithVerbose)
 {
     if (!memory_is_measured())
         GTEST_SKIP() << "under a sanitizer";
-    constexpr int blocks = 1'000'000;
+    constexpr int blocks = 50'000;
+    const auto name = [](int i) {
+        std::string n = "data_b" + std::to_string(i);
+        return n + std::string(80 - n.size(), 'x');
+    };
     std::string input;
     for (int i = 0; i < blocks; ++i)
-        input += "data_b" + std::to_string(i) + "\n_chemical_formula_sum C\n";
+        input += name(i) + "\n_chemical_formula_sum C\n";
     RunOptions options;
     options.arguments = {"-v", "multi.cif"};
     options.skip_files = true;
@@ -831,7 +837,7 @@ TEST(Memory, AMillionBlocksListedWithVerbose)
     const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), blocks);
-    EXPECT_TRUE(run.err.ends_with("1000000.cif: line 1999999 data_b999999\n"));
+    EXPECT_TRUE(run.err.ends_with("50000.cif: line 99999 " + name(blocks - 1) + "\n"));
     EXPECT_LE(run.max_rss_kb, base_kb);
 }
 
