@@ -30,6 +30,7 @@ def main():
     root = ElementTree.parse(sys.argv[1]).getroot()
     skipped = [(case.get("name"), reason(case.findtext("system-out")))
                for case in root.iter("testcase") if case.find("skipped") is not None]
+    print()
     print("%d test%s skipped%s" % (len(skipped), "" if len(skipped) == 1 else "s", ":" if skipped else ""))
     for name, why in sorted(skipped):
         # A parameterised test's name ends with its parameter, after "  # ".
