@@ -3,6 +3,8 @@
 
 usage: readme_test.py README PROGRAM
 
+Exit 0 passed, 1 failed, 77 skipped (no pseudo-terminal).
+
 Every line of an indented code block that begins with "$ " is a command; the
 lines after it, up to the next command or the block's end, are what it prints.
 The commands run in order, each in bash, in one fresh folder that holds a copy
@@ -21,6 +23,7 @@ import tempfile
 import termios
 
 PROMPT = "$ "
+SKIP = 77
 
 
 def examples(readme):
@@ -76,6 +79,12 @@ def main():
     if not pairs:
         print("no examples found in %s" % readme_path)
         return 1
+    try:
+        for fd in os.openpty():
+            os.close(fd)
+    except OSError as error:
+        print("no pseudo-terminal (%s): skipped" % error.strerror)
+        return SKIP
     source = os.path.dirname(os.path.abspath(readme_path))
     failures = 0
     with tempfile.TemporaryDirectory(prefix="readme-") as folder:
