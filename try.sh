@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds cifsplit (the program alone, no tests) and splits the bundled example,
+# Builds cifsplit (what is installed, no tests) and splits the bundled example,
 # examples/multi.cif, into a new folder try-XXXX/. Installs what the build
 # needs first (as root; otherwise prints the command to run and stops).
 set -euo pipefail
@@ -10,7 +10,9 @@ packaging/ensure-packages.sh g++ cmake make gemmi-dev tao-pegtl-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build --target cifsplit -j "$jobs"
+# Everything that `cmake --install build` installs: the program, the reader of
+# --check and the compressed manual page.
+cmake --build build -j "$jobs"
 
 # A new folder each time: the program never overwrites a file.
 folder=$(mktemp -d try-XXXX)

@@ -205,7 +205,8 @@ std::string usage_text()
            "Files that exist are never overwritten: the run stops at a taken name.\n"
            "Exit status: 0 when the inputs were split, 1 after an error, 2 for a usage\n"
            "error, 3 when --check found a file the reader refuses.\n"
-           "See man cifsplit for what is removed, rewritten and carried over.\n";
+           "The manual page tells what is removed, rewritten and carried over:\n"
+           "man cifsplit once installed, man -l man/cifsplit.1 in the source folder.\n";
 }
 
 std::string version_text() { return std::string("cifsplit ") + CIFSPLIT_VERSION + "\n"; }

@@ -8,9 +8,10 @@
 namespace cifsplit {
 namespace {
 
-// Prefixes of every length up to past a word of eight, blanks at their end
-// included, against a line that holds them, one that differs in the last
-// character, and one that ends where the prefix's blanks begin.
+// Prefixes of every length up to past four words of eight, blanks at their end
+// included, against a line that holds them, lines that differ from them in one
+// character, at every position, and one that ends where the prefix's blanks
+// begin.
 TEST(Line, BeginsWithComparesExactlyThePrefix)
 {
     const std::string text = "_refine_ls_structure_factor_coef Fsqd";
@@ -18,9 +19,11 @@ TEST(Line, BeginsWithComparesExactlyThePrefix)
         const std::string prefix = text.substr(0, n);
         SCOPED_TRACE(prefix);
         EXPECT_TRUE(Line(text).begins_with(prefix));
-        std::string other = text;
-        other[n - 1] = other[n - 1] == 'x' ? 'y' : 'x';
-        EXPECT_FALSE(Line(other).begins_with(prefix));
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string other = text;
+            other[i] = other[i] == 'x' ? 'y' : 'x';
+            EXPECT_FALSE(Line(other).begins_with(prefix)) << "changed at " << i;
+        }
     }
     EXPECT_TRUE(Line("_diffrn_source").begins_with("_diffrn_source "));
     EXPECT_FALSE(Line("_diffrn_sourceX").begins_with("_diffrn_source "));

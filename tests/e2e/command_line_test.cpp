@@ -264,6 +264,11 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput)
                                      "--plain-header", "--check", "--verbose", "--help", "--version",
                                      "3 when --check"})
                 EXPECT_NE(run.out.find(name), std::string::npos) << name;
+            // Where the manual page is, installed and in a clone.
+            EXPECT_TRUE(run.out.ends_with("\nThe manual page tells what is removed, rewritten and carried over:\n"
+                                          "man cifsplit once installed, man -l man/cifsplit.1 in the source "
+                                          "folder.\n"))
+                << run.out;
         } else {
             EXPECT_EQ(run.out, std::string("cifsplit ") + CIFSPLIT_VERSION + "\n");
         }

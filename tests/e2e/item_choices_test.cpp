@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                           "loop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
                           "loop_\n_geom_angle_atom_site_label_1\n_geom_angle\nC1 109.5\n"}},
                ""),
+        // Lines that several value rules drop are listed under the first rule of the chain.
+        listed("a_line_that_several_rules_drop_is_listed_under_the_first", {},
+               "data_x\n_chemical_formula_sum C\n_chemical_melting_point 'not measured' ?\n"
+               "_exptl_crystal_density_meas ? 'not measured by SHELX'\n"
+               "_exptl_absorpt_process_details 'not measured with SHELX'\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\n"}},
+               row("1.cif", 3, "unknown value", "_chemical_melting_point 'not measured' ?") +
+                   row("1.cif", 4, "unknown value", "_exptl_crystal_density_meas ? 'not measured by SHELX'") +
+                   row("1.cif", 5, "not measured", "_exptl_absorpt_process_details 'not measured with SHELX'")),
         // Tab, CR and backslash escaped; a line before the first block has no file, nor a block that got none.
         listed("rows_are_escaped_and_name_no_file_where_none_was_made", {},
                "# a\tb\\c\rd\r\nnote\ndata_x\n_chemical_formula_sum C\ndata_y\n_audit_creation_date 2024\n",

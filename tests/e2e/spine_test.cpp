@@ -144,5 +144,47 @@ INSTANTIATE_TEST_SUITE_P(
                 .created = {{"1.cif", "data_      1\n_cell_length_a 5.0\n_cell_length_b 6.0\n"}}}),
     case_name);
 
+// Header lines "_hdr_NNN x" from `first` to `last`.
+std::string header_lines(int first, int last)
+{
+    std::string lines;
+    for (int i = first; i <= last; ++i)
+        lines += "_hdr_" + std::to_string(i) + " x\n";
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HeaderCarry, Runs,
+    ::testing::Values(
+        // Each block with a header of its own starts the count of 500 lines again,
+        // and only its header is carried on.
+        RunCase{.name = "a_new_header_replaces_the_one_before_and_is_counted_alone",
+                .before = {{"multi.cif", "data_one\n" + header_lines(1, 300) + "_chemical_formula_sum 'C1'\n"
+                                         "data_two\n_chemical_formula_sum 'C2'\n"
+                                         "data_three\n" + header_lines(301, 600) + "_chemical_formula_sum 'C3'\n"
+                                         "data_four\n_chemical_formula_sum 'C4'\n"}},
+                .created = {{"1.cif", "data_      1\n" + header_lines(1, 300) + "_chemical_formula_sum 'C1'\n"},
+                            {"2.cif", "data_      2\n" + header_lines(1, 300) + "_chemical_formula_sum 'C2'\n"},
+                            {"3.cif", "data_      3\n" + header_lines(301, 600) + "_chemical_formula_sum 'C3'\n"},
+                            {"4.cif", "data_      4\n" + header_lines(301, 600) + "_chemical_formula_sum 'C4'\n"}}},
+        // Right after "data_", lines that begin "_database" go, as "_audit" ones
+        // do, up to the first line kept; after it they are kept.
+        RunCase{.name = "database_lines_after_data_go_by_their_nine_characters",
+                .before = {{"multi.cif", "data_a\n_databasex 1\n_database_code_CSD ABC\n_journal_name_full 'J'\n"
+                                         "_database_xyz 1\n_chemical_formula_sum 'C'\n"}},
+                .created = {{"1.cif", "data_      1\n_journal_name_full 'J'\n_database_xyz 1\n"
+                                      "_chemical_formula_sum 'C'\n"}}},
+        // A block starts with a chemical item only on "_chemical_", but any line
+        // beginning "_chemical" ends a header: the misspelt item starts an empty
+        // one, so the next block gets none.
+        RunCase{.name = "a_misspelt_chemical_item_ends_an_empty_header",
+                .before = {{"multi.cif", "data_one\n_journal_name_full 'J. One'\n_chemical_formula_sum 'C1'\n"
+                                         "data_two\n_chemicalformula_sum 'C2'\n_journal_volume 2\n"
+                                         "data_three\n_chemical_formula_sum 'C3'\n"}},
+                .created = {{"1.cif", "data_      1\n_journal_name_full 'J. One'\n_chemical_formula_sum 'C1'\n"},
+                            {"2.cif", "data_      2\n_chemicalformula_sum 'C2'\n_journal_volume 2\n"},
+                            {"3.cif", "data_      3\n_chemical_formula_sum 'C3'\n"}}}),
+    case_name);
+
 }  // namespace
 }  // namespace cifsplit::testing

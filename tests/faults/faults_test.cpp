@@ -682,6 +682,40 @@ TEST_F(OutOfMemory, InTheWriterThread)
 }
 
 // ---------------------------------------------------------------------------
+// A close that fails, as a network file system reports there a write it could
+// not make: the file is named, and the run ends with status 1.
+
+TEST(FailedClose, IsReportedForAnOutputAndForEachTable)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own close must come first";
+#endif
+    const Blocks b = blocks({2, 2, 2});
+    const std::string manifest_header = "file\tinput\tline\tblock\n";
+    const std::string removed_table = "file\tinput\tline\treason\ttext\n";
+    std::string rows;
+    for (int i = 0; i < 3; ++i)
+        rows += file_name(i) + "\tmulti.cif\t" + std::to_string(1 + 4 * i) + "\tblock" + std::to_string(i) + "\n";
+    const Folder all = {{"1.cif", b.files[0]}, {"2.cif", b.files[1]}, {"3.cif", b.files[2]},
+                        {"m.tsv", manifest_header + rows}, {"r.tsv", removed_table}};
+    const auto closing = [&](const char* failing, Folder created, const std::string& err) {
+        RunCase c{.name = failing, .before = {{"multi.cif", b.input}}, .answers = "", .created = std::move(created),
+                  .status = 1, .err = err, .out = ""};
+        c.options.arguments = {"--classic", "--manifest=m.tsv", "--removed=r.tsv", "multi.cif"};
+        c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_FAIL_CLOSE,
+                                 std::string("CIFSPLIT_FAIL_CLOSE=") + failing};
+        return c;
+    };
+    // The blocks after the file are not split; its manifest row is not written.
+    expect_run(closing("2.cif",
+                       {{"1.cif", b.files[0]}, {"2.cif", b.files[1]},
+                        {"m.tsv", manifest_header + rows.substr(0, rows.find('\n') + 1)}, {"r.tsv", removed_table}},
+                       "cifsplit: cannot close '2.cif': Input/output error; 2.cif is incomplete\n"));
+    expect_run(closing("m.tsv", all, "cifsplit: cannot close 'm.tsv': Input/output error\n"));
+    expect_run(closing("r.tsv", all, "cifsplit: cannot close 'r.tsv': Input/output error\n"));
+}
+
+// ---------------------------------------------------------------------------
 // Memory stays bounded whatever the input: a few megabytes and the lines held
 // (the line being read, at most 64 MiB, and the publication header held, at
 // most 64 MiB in all). Peak resident memory means nothing under a sanitizer.
@@ -811,16 +845,22 @@ TEST(Memory, AMillionBlocksInOneFile)
     }
 }
 
-// A database dump of a million blocks, listed with -v: each file's line is
-// written once the file is closed, not held to the end.
-TEST(Memory, AMillionBlocksListedWithVerbose)
+// A database dump listed with -v: each file's line is written once the file is
+// closed, not held to the end. Names that fill the 80 columns make the lines
+// of 50,000 blocks, held, some 8 MB: twice the bound, for a twentieth of the
+// files a million short names would need.
+TEST(Memory, ManyBlocksListedWithVerbose)
 {
     if (!memory_is_measured())
         GTEST_SKIP() << "under a sanitizer";
-    constexpr int blocks = 1'000'000;
+    constexpr int blocks = 50'000;
+    const auto name = [](int i) {
+        std::string n = "data_b" + std::to_string(i);
+        return n + std::string(80 - n.size(), 'x');
+    };
     std::string input;
     for (int i = 0; i < blocks; ++i)
-        input += "data_b" + std::to_string(i) + "\n_chemical_formula_sum C\n";
+        input += name(i) + "\n_chemical_formula_sum C\n";
     RunOptions options;
     options.arguments = {"-v", "multi.cif"};
     options.skip_files = true;
@@ -828,7 +868,7 @@ TEST(Memory, AMillionBlocksListedWithVerbose)
     const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), blocks);
-    EXPECT_TRUE(run.err.ends_with("1000000.cif: line 1999999 data_b999999\n"));
+    EXPECT_TRUE(run.err.ends_with("50000.cif: line 99999 " + name(blocks - 1) + "\n"));
     EXPECT_LE(run.max_rss_kb, base_kb);
 }
 

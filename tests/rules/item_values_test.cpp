@@ -62,6 +62,21 @@ TEST(DropItemValue, TakesTheValueAndHandsBackWhatIsNone)
     }
 }
 
+// A value may begin as a keyword does, up to the keyword's underscore.
+TEST(DropItemValue, AValueBeginningLikeAKeywordIsAValue)
+{
+    for (const char* value : {"saved at 100 K", "loops", "database", "globally", "stopped"}) {
+        SCOPED_TRACE(value);
+        const std::string input = std::string(value) + "\nnext";
+        LineReader reader(std::string_view(input), "test.cif");
+        Line line("_audit_creation_method");
+        EXPECT_EQ(drop_item_value(line, reader, Comments::passed_over), ValueEnd::dropped);
+        Line next;
+        ASSERT_TRUE(reader.read(next));
+        EXPECT_EQ(next.text(), "next");
+    }
+}
+
 TEST(DropItemValue, EndOfInputInsideTheFieldIsAnError)
 {
     for (const std::string after_name : {";\n", ";\ntext\n", "\n;\n\n"}) {

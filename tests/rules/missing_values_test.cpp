@@ -27,6 +27,7 @@ TEST(CellAngleRule, TheFirstUnknownMarkBecomesARightAngle)
         {"single quotes go with it", "_cell_angle_gamma '?'", "_cell_angle_gamma 90."},
         {"double quotes go with it", "_cell_angle_gamma \"?\"", "_cell_angle_gamma 90."},
         {"unmatched quotes stay", "_cell_angle_gamma '?\"", "_cell_angle_gamma '90."},
+        {"a tab after the value is no blank", "_cell_angle_alpha ?  \t", "_cell_angle_alpha 90.\t"},
         {"only the first mark", "_cell_angle_alpha ?   ?", "_cell_angle_alpha 90. ?"},
         {"mark in column 79 is cut at 80", "_cell_angle_beta" + blanks(62) + "?",
          "_cell_angle_beta" + blanks(62) + "90"},

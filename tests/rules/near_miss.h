@@ -1,6 +1,7 @@
 #pragma once
 // Texts one character away from a table entry: the rules must match entries whole.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +13,20 @@ namespace cifsplit::rule_tests {
 
 using cifsplit::testing::blanks;
 
-// The entry cut by its last character, and the entry with its last character
-// changed. An entry ending in a blank has no cut form: a record's blank padding
-// would bring the blank back.
+// The entry cut by its last character, and the entry with each of its
+// characters changed in turn: a compare that skips a byte shows at that byte.
+// An entry ending in a blank has no cut form: a record's blank padding would
+// bring the blank back.
 inline std::vector<std::string> near_misses(std::string_view entry)
 {
     std::vector<std::string> out;
     if (entry.back() != ' ')
         out.emplace_back(entry.substr(0, entry.size() - 1));
-    std::string changed(entry);
-    changed.back() = changed.back() == 'X' ? 'Y' : 'X';
-    out.push_back(changed);
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        std::string changed(entry);
+        changed[i] = changed[i] == 'X' ? 'Y' : 'X';
+        out.push_back(changed);
+    }
     return out;
 }
 
