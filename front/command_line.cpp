@@ -21,6 +21,8 @@ enum LongOnly : int {
     keep_option,
     removed_option,
     manifest_option,
+    files_from_option,
+    files0_from_option,
 };
 
 constexpr char short_options[] = ":n:i:C:vhV";
@@ -37,6 +39,8 @@ const option long_options[] = {
     {"keep", required_argument, nullptr, keep_option},
     {"removed", required_argument, nullptr, removed_option},
     {"manifest", required_argument, nullptr, manifest_option},
+    {"files-from", required_argument, nullptr, files_from_option},
+    {"files0-from", required_argument, nullptr, files0_from_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -142,6 +146,18 @@ CommandLine parse_command_line(int argc, char** argv)
                 throw UsageError("option '--manifest' needs a file name");
             command.manifest_file = optarg;
             break;
+        case files_from_option:
+        case files0_from_option: {
+            const char separator = found == files0_from_option ? '\0' : '\n';
+            const char* const option = separator == '\0' ? "--files0-from" : "--files-from";
+            if (*optarg == '\0')
+                throw UsageError("option '" + std::string(option) + "' needs a file name");
+            for (const InputList& list : command.lists)
+                if (list.separator == separator)
+                    throw UsageError("option '" + std::string(option) + "' may be given once only");
+            command.lists.push_back({optarg, separator});
+            break;
+        }
         case 'v':
             command.verbose = true;
             break;
@@ -157,10 +173,12 @@ CommandLine parse_command_line(int argc, char** argv)
             throw UsageError(refusal(scanned < argc ? argv[scanned] : "", optopt, found == ':'));
         }
     }
-    if (optind == argc)
+    if (optind == argc && command.lists.empty())
         throw UsageError("no input file named");
     command.inputs.assign(argv + optind, argv + argc);
-    if (std::count(command.inputs.begin(), command.inputs.end(), standard_input_name) > 1)
+    const auto standard_lists = std::count_if(command.lists.begin(), command.lists.end(),
+                                              [](const InputList& list) { return list.path == standard_input_name; });
+    if (std::count(command.inputs.begin(), command.inputs.end(), standard_input_name) + standard_lists > 1)
         throw UsageError("standard input ('-') may be named once only");
     // Two tables in one stream, or in one file, could not be told apart.
     if (command.manifest_file && command.removed_file && *command.manifest_file == *command.removed_file)
@@ -198,6 +216,9 @@ std::string usage_text()
            "                         (tab-separated, created new; - for standard output)\n"
            "      --manifest=FILE    list each input block of each finished file in FILE\n"
            "                         (tab-separated, created new; - for standard output)\n"
+           "      --files-from=FILE  read more inputs from FILE, one path a line (- for\n"
+           "                         standard input); they come after those named\n"
+           "      --files0-from=FILE the same, the paths ended by NUL, as find -print0 writes\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "front/input_list.h"
 #include "io/errors.h"
 #include "rules/item_choices.h"
 
@@ -25,6 +26,7 @@ struct CommandLine {
     enum class Action { split, help, version };
     Action action = Action::split;
     std::vector<std::string> inputs;  // in order; "-" for standard input
+    std::vector<InputList> lists;     // --files-from, --files0-from: their inputs come after
     std::optional<std::string> first_number;  // -n
     std::vector<std::string> insert_lines;  // -i, in order
     std::optional<std::string> insert_file;

@@ -13,6 +13,7 @@
 
 #include "front/command_line.h"
 #include "front/dialogue.h"
+#include "front/input_list.h"
 #include "front/settings.h"
 #include "io/cif_check.h"
 #include "io/errors.h"
@@ -44,9 +45,15 @@ int run_command_line(int argc, char** argv)
     }
 
     const RunSettings settings(command);
+    std::vector<std::string> inputs = command.inputs;
+    for (const InputList& list : command.lists)
+        for (std::string& path : read_input_list(list))
+            inputs.push_back(std::move(path));
+    if (inputs.empty())
+        throw UsageError("no input file named: the lists of inputs are empty");
     // Every input is checked, and the reader of --check loaded, before
     // anything is written.
-    OpenedInput first_input = check_inputs(command.inputs);
+    OpenedInput first_input = check_inputs(inputs);
     if (command.check)
         load_cif_reader();
     SplitSettings split = settings.split();
@@ -70,7 +77,7 @@ int run_command_line(int argc, char** argv)
     // The tables are for scripts: nothing else goes where one goes.
     split.standard_output_taken = command.manifest_file == standard_input_name ||
                                   command.removed_file == standard_input_name;
-    const int status = split_into_files(command.inputs, split, stdout, stderr, std::move(first_input));
+    const int status = split_into_files(inputs, split, stdout, stderr, std::move(first_input));
     if (manifest)
         manifest->close();
     if (removed)

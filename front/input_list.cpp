@@ -1,0 +1,83 @@
+#include "front/input_list.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+#include "front/run.h"
+#include "io/errors.h"
+
+namespace cifsplit {
+
+namespace {
+
+std::string option_of(const InputList& list)
+{
+    return list.separator == '\0' ? "--files0-from" : "--files-from";
+}
+
+std::string shown_list(const InputList& list)
+{
+    return list.path == standard_input_name ? std::string(standard_input_report) : shown_name(list.path);
+}
+
+std::string whole_list(const InputList& list)
+{
+    const bool standard = list.path == standard_input_name;
+    const int fd = standard ? STDIN_FILENO : ::open(list.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw io_error("open", list.path, errno);
+    const auto done = [&] {
+        if (!standard)
+            ::close(fd);
+    };
+    std::string bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            done();
+            throw io_error("read", standard ? std::string(standard_input_report) : list.path, error);
+        }
+        if (bytes.size() + static_cast<std::size_t>(got) > largest_input_list) {
+            done();
+            throw RunError("the list of inputs '" + shown_list(list) + "' is larger than 64 MiB");
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    done();
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<std::string> read_input_list(const InputList& list)
+{
+    const std::string bytes = whole_list(list);
+    std::vector<std::string> paths;
+    std::size_t entry = 0;
+    for (std::string_view rest = bytes; !rest.empty();) {
+        const std::size_t end = rest.find(list.separator);
+        std::string_view path = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        ++entry;
+        if (list.separator == '\n' && path.ends_with('\r'))
+            path.remove_suffix(1);
+        if (path.empty()) {
+            if (list.separator == '\n')
+                continue;
+            throw RunError(option_of(list) + ": entry " + std::to_string(entry) + " of '" + shown_list(list) +
+                           "' is an empty name");
+        }
+        paths.emplace_back(path == standard_input_name ? "./-" : path);
+    }
+    return paths;
+}
+
+}  // namespace cifsplit
