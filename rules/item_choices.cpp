@@ -25,20 +25,29 @@ void ItemChoices::add(std::string name, Choice choice)
 
 Choice ItemChoices::longest_match(std::string_view text) const
 {
-    Choice best = Choice::none;
-    std::size_t best_length = 0;
+    const Entry* best = nullptr;
     for (const Entry& entry : entries_) {
         // Not string_view::starts_with: an out-of-line copy of it for this
         // call would be called on the reader's path too.
         const std::size_t length = entry.name.size();
         if (length > text.size() || std::memcmp(text.data(), entry.name.data(), length) != 0)
             continue;
-        if (length > best_length || (length == best_length && entry.choice == Choice::remove)) {
-            best = entry.choice;
-            best_length = length;
-        }
+        if (!best || length > best->name.size() || (length == best->name.size() && entry.choice == Choice::remove))
+            best = &entry;
     }
-    return best;
+    if (!best)
+        return Choice::none;
+    best->used = true;
+    return best->choice;
+}
+
+std::vector<std::pair<std::string_view, Choice>> ItemChoices::unused() const
+{
+    std::vector<std::pair<std::string_view, Choice>> names;
+    for (const Entry& entry : entries_)
+        if (!entry.used)
+            names.emplace_back(entry.name, entry.choice);
+    return names;
 }
 
 std::string_view name_fault(std::string_view name)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cifsplit {
@@ -32,12 +33,16 @@ public:
     }
     bool keeps_any() const { return keeps_any_; }
 
+    // The names, as given with their choice, that have decided no line yet.
+    std::vector<std::pair<std::string_view, Choice>> unused() const;
+
 private:
     Choice longest_match(std::string_view text) const;
 
     struct Entry {
         std::string name;
         Choice choice;
+        mutable bool used = false;  // it decided a line
     };
     std::vector<Entry> entries_;
     std::array<std::uint64_t, 65536 / 64> pairs_{};  // a bit for each (column 2, column 3)

@@ -41,5 +41,18 @@ TEST(ItemChoices, APairOfColumnsNeverHidesAMatch)
     EXPECT_TRUE(choices.keeps_any());
 }
 
+TEST(ItemChoices, TellsTheNamesThatDecidedNoLine)
+{
+    ItemChoices choices;
+    choices.add("_shelx_hkl", Choice::remove);
+    choices.add("_shelx", Choice::keep);
+    choices.add("_cell", Choice::remove);
+    choices.add("_cell", Choice::keep);
+    EXPECT_EQ(choices.decide("_shelx_hkl_file"), Choice::remove);
+    EXPECT_EQ(choices.decide("_cell_length_a 5"), Choice::remove);  // the removal wins the tie
+    const std::vector<std::pair<std::string_view, Choice>> unused{{"_shelx", Choice::keep}, {"_cell", Choice::keep}};
+    EXPECT_EQ(choices.unused(), unused);
+}
+
 }  // namespace
 }  // namespace cifsplit
