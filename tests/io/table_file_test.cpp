@@ -29,7 +29,8 @@ using Escape = char* (*)(char*, std::string_view);
 
 // `text` escaped by `escape`, read from a copy with no byte after it (the
 // address sanitizer sees a read past the field) into escaped_room() bytes and
-// a guard that must stay as it was.
+// a guard that must stay as it was. Past the end returned, the room may hold
+// what a load wrote before it.
 std::string escaped_by(Escape escape, const std::string& text)
 {
     const std::size_t guard = 32;
@@ -41,7 +42,6 @@ std::string escaped_by(Escape escape, const std::string& text)
     char* end = escape(to.get(), {from.get(), text.size()});
     EXPECT_LE(end - to.get(), static_cast<std::ptrdiff_t>(room));
     EXPECT_EQ(std::string(to.get() + room, guard), std::string(guard, '#')) << "written past the room";
-    // What was written past the end is scratch, but the field must not run on.
     return std::string(to.get(), end);
 }
 
