@@ -17,14 +17,15 @@ void Manifest::row(std::string_view file, std::string_view input, std::uint64_t 
 {
     if (data_name.starts_with(block_keyword))
         data_name.remove_prefix(block_keyword.size());
-    append_tsv_field(table_.rows, file);
-    table_.rows += '\t';
-    append_tsv_field(table_.rows, input);
-    table_.rows += '\t';
-    table_.rows += std::to_string(line);
-    table_.rows += '\t';
-    append_tsv_field(table_.rows, data_name);
-    table_.rows += '\n';
+    TableRows& rows = table_.rows;
+    rows.append_escaped(file);
+    rows.append('\t');
+    rows.append_escaped(input);
+    rows.append('\t');
+    rows.append_number(line);
+    rows.append('\t');
+    rows.append_escaped(data_name);
+    rows.append('\n');
 }
 
 }  // namespace cifsplit

@@ -1,5 +1,8 @@
 #include "io/removed_log.h"
 
+#include <array>
+#include <cstring>
+
 #include "io/errors.h"
 #include "io/table_file.h"
 
@@ -11,6 +14,41 @@ constexpr std::string_view header_row = "file\tinput\tline\treason\ttext\n";
 constexpr std::size_t write_size = 64 * 1024;
 // Rows held back until a block's file is known; past this, the run ends.
 constexpr std::size_t waiting_limit = std::size_t{64} << 20;
+
+// Each reason's field and the tab after it, in a fixed width: one copy of the
+// whole width, whatever the reason.
+struct ReasonField {
+    std::array<char, 32> bytes{};
+    std::size_t size = 0;
+};
+
+constexpr auto reason_fields = [] {
+    std::array<ReasonField, reason_names.size()> fields{};
+    for (std::size_t i = 0; i < reason_names.size(); ++i) {
+        for (const char c : reason_names[i])
+            fields[i].bytes[fields[i].size++] = c;
+        fields[i].bytes[fields[i].size++] = '\t';
+    }
+    return fields;
+}();
+
+static_assert([] {
+    for (const std::string_view name : reason_names)
+        if (name.size() + 1 > ReasonField{}.bytes.size())
+            return false;
+    return true;
+}());
+
+constexpr std::size_t padding = 16;
+
+// `size` bytes copied sixteen at a time: `from` and `to` both have room up to
+// the next multiple of sixteen.
+[[gnu::always_inline]] inline char* copy_padded(char* to, const char* from, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; i += padding)
+        std::memcpy(to + i, from + i, padding);
+    return to + size;
+}
 
 }  // namespace
 
@@ -25,8 +63,10 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     input.keep_lines_as_read();
     input_field_.clear();
     append_tsv_field(input_field_, shown_input);
+    input_field_ += '\t';
     folder_ = shown_folder;
     file_.clear();
+    set_head();
     waiting_ = false;
 }
 
@@ -48,31 +88,52 @@ void RemovedLog::close()
     table_.close();
 }
 
-void RemovedLog::append_rest(std::string& to, std::uint64_t line_number, Reason reason, std::string_view text)
+void RemovedLog::set_head()
 {
-    to += input_field_;
-    to += '\t';
-    to += std::to_string(line_number);
-    to += '\t';
-    to += name_of(reason);
-    to += '\t';
-    append_tsv_field(to, text);
-    to += '\n';
+    head_.clear();
+    append_tsv_field(head_, file_);
+    head_ += '\t';
+    file_field_size_ = head_.size();
+    head_ += input_field_;
+    head_size_ = head_.size();
+    head_.append(padding, '\0');
+}
+
+inline void RemovedLog::put_row(TableRows& to, std::size_t from, std::uint64_t line_number, Reason reason,
+                                std::string_view text)
+{
+    const std::size_t head = head_size_ - from;
+    const bool whole = text.size() <= TableRows::escaped_piece;
+    char* at = to.room(head + padding + number_room + 1 + ReasonField{}.bytes.size() +
+                       (whole ? escaped_room(text.size()) + 1 : 0));
+    at = copy_padded(at, head_.data() + from, head);
+    at = put_number(at, line_number);
+    *at++ = '\t';
+    const ReasonField& field = reason_fields[static_cast<std::size_t>(reason)];
+    std::memcpy(at, field.bytes.data(), field.bytes.size());
+    at += field.size;
+    if (whole) {
+        at = escape_field(at, text);
+        *at++ = '\n';
+        to.commit(at);
+        return;
+    }
+    to.commit(at);
+    to.append_escaped(text);
+    to.append('\n');
 }
 
 void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_view text)
 {
     if (waiting_) {
-        append_rest(waiting_rows_, line_number, reason, text);
+        put_row(waiting_rows_, file_field_size_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
             throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
                            shown_name(input_->name()) +
                            "' pass 64 MiB: too many to hold for the list of removed lines");
         return;
     }
-    append_tsv_field(table_.rows, file_);
-    table_.rows += '\t';
-    append_rest(table_.rows, line_number, reason, text);
+    put_row(table_.rows, 0, line_number, reason, text);
     if (table_.rows.size() >= write_size)
         flush();
 }
@@ -106,21 +167,22 @@ void RemovedLog::held_removed(Reason reason)
 void RemovedLog::block_start()
 {
     file_.clear();
+    set_head();
     waiting_ = true;
     block_line_number_ = input_->line_number();
     block_line_.assign(input_->line_as_read());
     waiting_rows_.clear();
 }
 
-void RemovedLog::release_waiting(std::string_view file)
+void RemovedLog::release_waiting()
 {
     waiting_ = false;
-    std::string_view rows = waiting_rows_;
+    const std::string_view file_field(head_.data(), file_field_size_);
+    std::string_view rows = waiting_rows_.view();
     while (!rows.empty()) {
         const std::size_t end = rows.find('\n') + 1;  // escaped fields hold no LF
-        append_tsv_field(table_.rows, file);
-        table_.rows += '\t';
-        table_.rows += rows.substr(0, end);
+        table_.rows.append(file_field);
+        table_.rows.append(rows.substr(0, end));
         rows.remove_prefix(end);
         if (table_.rows.size() >= write_size)
             flush();
@@ -132,15 +194,17 @@ void RemovedLog::block_file(std::string_view name)
 {
     file_ = folder_;
     file_ += name;
-    release_waiting(file_);
+    set_head();
+    release_waiting();
 }
 
 void RemovedLog::no_block_file()
 {
     waiting_ = false;
     file_.clear();
+    set_head();
     add_row(block_line_number_, Reason::block_start, block_line_);
-    release_waiting({});
+    release_waiting();
 }
 
 }  // namespace cifsplit

@@ -46,24 +46,33 @@ public:
     void no_block_file() override;
 
 private:
-    // The fields after `file`, and the line end.
-    void append_rest(std::string& to, std::uint64_t line_number, Reason reason, std::string_view text);
+    // The head of each row from the file and input now.
+    void set_head();
+    // A row onto `to`, from byte `from` of the head (0, or without the file).
+    [[gnu::always_inline]] void put_row(TableRows& to, std::size_t from, std::uint64_t line_number, Reason reason,
+                                        std::string_view text);
     void add_row(std::uint64_t line_number, Reason reason, std::string_view text);
-    void release_waiting(std::string_view file);
+    // The rows that waited, now that the head names their file.
+    void release_waiting();
 
     TableFile table_;
 
     LineReader* input_ = nullptr;
-    std::string input_field_;  // the input's name, escaped
+    std::string input_field_;  // the input's name, escaped, and a tab
     std::string folder_;
     std::string file_;  // the output being written, with its folder; "" for none
+    // The fields before a row's line number, escaped, each with its tab, then
+    // 16 zero bytes: copied sixteen bytes at a time.
+    std::string head_;
+    std::size_t file_field_size_ = 0;
+    std::size_t head_size_ = 0;
 
     // From a block's "data_" line until its file is known: that line, and
     // the rows after it without their first field.
     bool waiting_ = false;
     std::uint64_t block_line_number_ = 0;
     std::string block_line_;
-    std::string waiting_rows_;
+    TableRows waiting_rows_;
 
     std::uint64_t held_number_ = 0;
     std::string held_text_;
