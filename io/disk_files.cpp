@@ -1,8 +1,10 @@
 #include "io/disk_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -28,7 +30,11 @@ bool more_than_one_processor()
 }  // namespace
 
 DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer, FileCheck* check)
-    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer), check_(check)
+    : folder_(folder),
+      shown_folder_(std::move(shown_folder)),
+      writer_start_(writer),
+      check_(check),
+      hidden_prefix_(".cifsplit-" + std::to_string(::getpid()) + "-")
 {
 }
 
@@ -69,8 +75,12 @@ DiskFiles::~DiskFiles()
         work_.notify_one();
         writer_.join();
     }
-    if (fd_ >= 0)
+    // Memory ran out with a file open: it keeps what it got, as after any error.
+    if (fd_ >= 0) {
         ::close(fd_);
+        if (give_name() != 0)
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+    }
 }
 
 void DiskFiles::create(std::string_view name)
@@ -306,6 +316,12 @@ void DiskFiles::carry_out(const Buffer& buffer)
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        // The unfinished file is kept under its own name, said to be
+        // incomplete; where that name cannot be had, it goes.
+        if (in_file_ && give_name() != 0) {
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+            in_file_ = false;
+        }
         // Short enough to need no allocation, when memory has run out.
         constexpr const char* out_of_memory = "out of memory";
         try {
@@ -330,11 +346,11 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     switch (op.kind) {
     case OpKind::create:
         fd_name_.assign(bytes, op.end - op.begin);
-        // O_EXCL: an existing file, directory or link of that name is never touched.
-        // Readable too when checked: the check reads what this descriptor wrote.
-        fd_ = ::openat(folder_, fd_name_.c_str(), (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw io_error("create", shown_folder_ + fd_name_, errno);
+        // A taken name stops the run before the file is written, as the
+        // rename would after it: a second run into the same folder stops at once.
+        if (struct stat taken {}; ::fstatat(folder_, fd_name_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            throw io_error("create", shown_folder_ + fd_name_, EEXIST);
+        open_hidden();
         in_file_ = true;
         return;
     case OpKind::write:
@@ -357,23 +373,65 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (::close(fd) != 0)
             throw io_error("close", shown_folder_ + fd_name_, errno);
         in_file_ = false;
+        // A name taken meanwhile: the file goes, and is never listed.
+        if (const int error = give_name(); error != 0) {
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+            throw io_error("create", shown_folder_ + fd_name_, error);
+        }
         files_closed_.fetch_add(1, std::memory_order_release);
+        if (hidden_left_ != 0)
+            throw io_error("remove", shown_folder_ + hidden_name_, hidden_left_);
         return;
     }
     case OpKind::discard: {
         // Only the file this run made: not one that has taken its name since.
         struct stat made {}, named {};
         const bool ours = ::fstat(fd_, &made) == 0 &&
-                          ::fstatat(folder_, fd_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          ::fstatat(folder_, hidden_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
         ::close(fd_);
         fd_ = -1;
         in_file_ = false;
-        if (ours && ::unlinkat(folder_, fd_name_.c_str(), 0) == 0)
+        if (ours && ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0)
             removed_name_ = shown_folder_ + fd_name_;
         return;
     }
     }
+}
+
+void DiskFiles::open_hidden()
+{
+    // O_EXCL: an existing file, directory or link of that name is never touched.
+    // Readable too when checked: the check reads what this descriptor wrote.
+    const int flags = (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC;
+    for (;;) {
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), ++hidden_count_).ptr;
+        hidden_name_.assign(hidden_prefix_).append(digits.data(), end);
+        fd_ = ::openat(folder_, hidden_name_.c_str(), flags, 0666);
+        if (fd_ >= 0)
+            return;
+        // Left by a run that died, or made by another: the next one.
+        if (errno != EEXIST)
+            throw io_error("create", shown_folder_ + fd_name_, errno);
+    }
+}
+
+int DiskFiles::give_name()
+{
+    if (!rename_refused_) {
+        if (::renameat2(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        rename_refused_ = true;  // the same for every file of the folder
+    }
+    if (::linkat(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), 0) != 0)
+        return errno;
+    // The file is whole under its name then; the hidden name left is the
+    // caller's to report.
+    hidden_left_ = ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0 ? 0 : errno;
+    return 0;
 }
 
 }  // namespace cifsplit

@@ -38,10 +38,20 @@ namespace cifsplit {
 // or full buffer, or from `finish` and `wait_for_writes`; it is always the
 // first failure that is reported.
 //
+// Each file is written under a hidden name of its own in the folder
+// (".cifsplit-PID-COUNTER", made new, the next counter tried when one is
+// taken) and given its own name only once it is whole, by a rename that
+// never replaces a file (a link and an unlink where the file system refuses
+// that rename). So a file under its own name is whole however the process
+// dies; a kill leaves at most a hidden file, which no run reads. After a
+// failure the file left unfinished gets its own name all the same, and the
+// failure says it is incomplete; a discarded one is removed unnamed.
+//
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
 // soon written: a kill then loses only the block being read. Nothing is
-// synced, so a power cut may lose what the system had not yet put on disk.
+// synced, so a power cut may lose what the system had not yet put on disk,
+// also of a file already renamed.
 class DiskFiles final : public OutputFiles {
 public:
     // When the writer thread starts: as said above, or at the first buffer
@@ -123,6 +133,9 @@ private:
     void run_writer();
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
+    void open_hidden();
+    // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
+    int give_name();
 
     const int folder_;
     const std::string shown_folder_;
@@ -141,7 +154,12 @@ private:
     // Used by the writer alone while it works, read by the other thread only
     // once the writer has carried everything out (wait_until_done).
     int fd_ = -1;
-    std::string fd_name_;
+    std::string fd_name_;   // the file's own name
+    std::string hidden_name_;  // the name it is written under until it is whole
+    std::string hidden_prefix_;  // ".cifsplit-PID-"
+    std::uint64_t hidden_count_ = 0;
+    bool rename_refused_ = false;  // the file system takes no RENAME_NOREPLACE: link and unlink
+    int hidden_left_ = 0;  // the error of an unlink after the link
     std::string removed_name_;
     bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;
