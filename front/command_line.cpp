@@ -21,6 +21,7 @@ enum LongOnly : int {
     keep_option,
     removed_option,
     manifest_option,
+    name_option,
 };
 
 constexpr char short_options[] = ":n:i:C:vhV";
@@ -37,6 +38,7 @@ const option long_options[] = {
     {"keep", required_argument, nullptr, keep_option},
     {"removed", required_argument, nullptr, removed_option},
     {"manifest", required_argument, nullptr, manifest_option},
+    {"name", required_argument, nullptr, name_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -142,6 +144,9 @@ CommandLine parse_command_line(int argc, char** argv)
                 throw UsageError("option '--manifest' needs a file name");
             command.manifest_file = optarg;
             break;
+        case name_option:
+            command.name_template = optarg;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -198,6 +203,10 @@ std::string usage_text()
            "                         (tab-separated, created new; - for standard output)\n"
            "      --manifest=FILE    list each input block of each finished file in FILE\n"
            "                         (tab-separated, created new; - for standard output)\n"
+           "      --name=TEMPLATE    name the files by TEMPLATE (default {n}.cif): {n} the\n"
+           "                         number, {n:W} padded with zeros to W digits, {block}\n"
+           "                         the file's last block name, {input} the input's name\n"
+           "                         without its folders and extension"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"

@@ -62,6 +62,10 @@ DiskFiles::~DiskFiles()
 {
     try {
         close();
+    } catch (...) {
+        // A name the run gave already: the file is discarded.
+    }
+    try {
         give_current(false);
     } catch (...) {
         // The writer has failed, or memory ran out for the next buffer (what
@@ -87,9 +91,66 @@ void DiskFiles::create(std::string_view name)
 {
     close();  // takes back the room
     throw_if_failed();
-    add_op(OpKind::create, name);
+    if (!names_ || names_->is_default()) {
+        add_op(OpKind::create, name);
+        open_ = true;
+        open_name_.assign(name);
+        return;
+    }
+    open_number_ = number_of(name);
+    if (name == next_file_) {
+        open_block_.swap(next_block_);
+        open_block_line_ = next_block_line_;
+    } else {
+        open_block_.clear();
+        open_block_line_ = 0;
+    }
+    next_file_.clear();
+    open_file_.assign(name);
+    // Given now when the blocks do not tell it; else only if the file is left unfinished.
+    name_current(open_name_, !names_->needs_block());
+    add_op(names_->needs_block() ? OpKind::create_unnamed : OpKind::create, open_name_);
     open_ = true;
-    open_name_.assign(name);
+}
+
+void DiskFiles::set_input(std::string_view shown)
+{
+    input_shown_.assign(shown);
+    input_stem_ = input_stem(shown);
+}
+
+void DiskFiles::block(std::string_view file, std::uint64_t line_number, std::string_view data_name)
+{
+    // The block of the file to come is logged before that file is created.
+    if (open_ && file == open_file_) {
+        open_block_.assign(block_of(data_name));
+        open_block_line_ = line_number;
+    } else {
+        next_file_.assign(file);
+        next_block_.assign(block_of(data_name));
+        next_block_line_ = line_number;
+    }
+}
+
+void DiskFiles::name_current(std::string& name, bool given)
+{
+    names_->name(name, open_number_, open_block_, input_stem_);
+    if (!given || names_->has_number() || names_given_.insert(name).second)
+        return;
+    throw RunError("cannot create '" + shown_name(shown_folder_ + name) + "' for block '" + shown_name(open_block_) +
+                   "' (line " + std::to_string(open_block_line_) + " of '" + shown_name(input_shown_) +
+                   "'): File exists; put {n} in --name");
+}
+
+std::string DiskFiles::unfinished() const
+{
+    if (!open_)
+        return {};
+    if (!names_ || !names_->needs_block())
+        return shown_folder_ + open_name_;
+    std::string name;
+    names_->name(name, open_number_, open_block_, input_stem_);
+    return shown_folder_ + name;
 }
 
 void DiskFiles::write(std::string_view head, std::string_view tail)
@@ -147,6 +208,19 @@ void DiskFiles::close()
     take_back_room();
     if (!open_)
         return;
+    if (names_ && names_->needs_block()) {
+        // Named once its last block is known.
+        try {
+            name_current(open_name_, true);
+        } catch (const RunError&) {
+            open_ = false;
+            add_op(OpKind::discard);
+            throw;
+        }
+        open_ = false;
+        add_op(OpKind::close, open_name_);
+        return;
+    }
     open_ = false;
     add_op(OpKind::close);
 }
@@ -345,10 +419,12 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     const char* bytes = buffer.bytes.data() + op.begin;
     switch (op.kind) {
     case OpKind::create:
+    case OpKind::create_unnamed:
         fd_name_.assign(bytes, op.end - op.begin);
         // A taken name stops the run before the file is written, as the
         // rename would after it: a second run into the same folder stops at once.
-        if (struct stat taken {}; ::fstatat(folder_, fd_name_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+        if (struct stat taken {};
+            op.kind == OpKind::create && ::fstatat(folder_, fd_name_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
             throw io_error("create", shown_folder_ + fd_name_, EEXIST);
         open_hidden();
         in_file_ = true;
@@ -366,6 +442,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         }
         return;
     case OpKind::close: {
+        if (op.end != op.begin)
+            fd_name_.assign(bytes, op.end - op.begin);
         if (check_)
             check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;

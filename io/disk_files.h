@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
+#include "chain/name_template.h"
 #include "chain/output_files.h"
 #include "io/file_check.h"
 
@@ -77,6 +79,17 @@ public:
     void write(std::string_view head, std::string_view tail) override;
     void close() override;
 
+    // Names the files by `names` (which must outlive the files) in place of
+    // the names given to create, which are those of the default template.
+    // A template without {n} may give two files one name: the second ends
+    // the run, naming its block.
+    void name_by(const NameTemplate& names) { names_ = &names; }
+    // The input whose blocks come next, as named.
+    void set_input(std::string_view shown);
+    // A block that goes into `file` (as create names it), from a BlockLog:
+    // the names of the files and the report of a taken name need it.
+    void block(std::string_view file, std::uint64_t line_number, std::string_view data_name);
+
     // Gives the writer what has been gathered; throws the first failure.
     void hand_over();
     // Hands over, waits until the writer has carried out everything, and
@@ -97,14 +110,16 @@ public:
     // wait_for_writes, finish or discard, or their failure).
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // The file a block was being written to and was not closed: "" when none.
-    std::string unfinished() const { return open_ ? shown_folder_ + open_name_ : std::string(); }
+    std::string unfinished() const;
 
 private:
     static constexpr std::size_t buffer_size = 64 * 1024;
     static constexpr std::size_t ops_per_buffer = 256;
     static constexpr std::size_t buffer_count = 4;
 
-    enum class OpKind : std::uint8_t { create, write, close, discard };
+    // create_unnamed: a file whose name waits for its close (a close with a
+    // name); the name it holds is the one it gets if it is left unfinished.
+    enum class OpKind : std::uint8_t { create, create_unnamed, write, close, discard };
     struct Op {
         OpKind kind;
         std::uint32_t begin;  // the name or the bytes, as offsets into the buffer
@@ -128,6 +143,9 @@ private:
     void append(std::string_view bytes);
     void throw_if_failed();
     void wait_until_done();
+    // The current file's name from the template; `given`: throws when this
+    // run gave it already, and else notes it as given.
+    void name_current(std::string& name, bool given);
     bool may_start_writer();
     bool start_writer();
     void run_writer();
@@ -146,6 +164,19 @@ private:
     // Used by the thread that runs the rules alone.
     bool open_ = false;
     std::string open_name_;
+    std::string open_file_;  // as create named it
+    // Names from a template, when not the default: the current file's number
+    // and block, the block logged for the file to come, the input.
+    const NameTemplate* names_ = nullptr;
+    std::int64_t open_number_ = 0;
+    std::string open_block_;
+    std::uint64_t open_block_line_ = 0;
+    std::string next_file_;
+    std::string next_block_;
+    std::uint64_t next_block_line_ = 0;
+    std::string input_shown_;
+    std::string input_stem_;
+    std::unordered_set<std::string> names_given_;  // without {n} only
     // What the buffers carried out without the writer have held: a run that
     // reads in smaller pieces hands over more often, and the writer starts
     // after as much output all the same.

@@ -26,6 +26,8 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     input_field_.clear();
     append_tsv_field(input_field_, shown_input);
     folder_ = shown_folder;
+    if (names_)
+        input_stem_ = input_stem(shown_input);
     file_.clear();
     waiting_ = false;
 }
@@ -131,6 +133,10 @@ void RemovedLog::release_waiting(std::string_view file)
 void RemovedLog::block_file(std::string_view name)
 {
     file_ = folder_;
+    if (names_) {
+        names_->name(named_, number_of(name), {}, input_stem_);
+        name = named_;
+    }
     file_ += name;
     release_waiting(file_);
 }
