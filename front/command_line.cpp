@@ -23,6 +23,7 @@ enum LongOnly : int {
     manifest_option,
     files_from_option,
     files0_from_option,
+    name_option,
 };
 
 constexpr char short_options[] = ":n:i:C:vhV";
@@ -41,6 +42,7 @@ const option long_options[] = {
     {"manifest", required_argument, nullptr, manifest_option},
     {"files-from", required_argument, nullptr, files_from_option},
     {"files0-from", required_argument, nullptr, files0_from_option},
+    {"name", required_argument, nullptr, name_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -158,6 +160,9 @@ CommandLine parse_command_line(int argc, char** argv)
             command.lists.push_back({optarg, separator});
             break;
         }
+        case name_option:
+            command.name_template = optarg;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -219,6 +224,10 @@ std::string usage_text()
            "      --files-from=FILE  read more inputs from FILE, one path a line (- for\n"
            "                         standard input); they come after those named\n"
            "      --files0-from=FILE the same, the paths ended by NUL, as find -print0 writes\n"
+           "      --name=TEMPLATE    name the files by TEMPLATE (default {n}.cif): {n} the\n"
+           "                         number, {n:W} padded with zeros to W digits, {block}\n"
+           "                         the file's last block name, {input} the input's name\n"
+           "                         without its folders and extension\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"

@@ -34,6 +34,7 @@ struct CommandLine {
     ItemChoices choices;  // --remove and --keep, each name checked
     std::optional<std::string> removed_file;  // --removed
     std::optional<std::string> manifest_file;  // --manifest
+    std::optional<std::string> name_template;  // --name
     bool classic = false;
     bool plain_header = false;
     bool verbose = false;

@@ -73,6 +73,8 @@ int run_command_line(int argc, char** argv)
             throw;
         }
         split.removed = &*removed;
+        if (!split.names.is_default())
+            removed->name_by(split.names);
     }
     // The tables are for scripts: nothing else goes where one goes.
     split.standard_output_taken = command.manifest_file == standard_input_name ||

@@ -43,6 +43,8 @@ public:
     }
 
     bool wanted() const { return out_ || manifest_; }
+    // Names the files by `names`, not the default.
+    void name_by(const NameTemplate& names) { names_ = &names; }
 
     // The input whose blocks come next, as named.
     void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
@@ -100,7 +102,16 @@ private:
     // The blocks `first` to `end` of the entries, all of one file.
     void tell(std::size_t first, std::size_t end)
     {
-        const std::string shown = folder_ + entries_[first].file;
+        std::string shown = folder_;
+        if (names_) {
+            // As the files name it: by the file's last block.
+            std::string name;
+            names_->name(name, number_of(entries_[first].file), block_of(entries_[end - 1].data_name),
+                         input_stem(*entries_[first].input));
+            shown += name;
+        } else {
+            shown += entries_[first].file;
+        }
         if (manifest_)
             for (std::size_t i = first; i < end; ++i)
                 manifest_->row(shown, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
@@ -127,6 +138,7 @@ private:
 
     std::FILE* out_;  // none without -v
     Manifest* manifest_;
+    const NameTemplate* names_ = nullptr;
     std::string folder_;
     bool name_inputs_;
     // The names of the inputs, each once.
@@ -140,6 +152,22 @@ private:
     // may join any number of blocks. (The vector may hold twice this.)
     static constexpr std::size_t most_held = std::size_t{32} << 20;
     std::size_t held_ = 0;
+};
+
+// Each block to the files, which name themselves by their blocks, and to the report.
+class FileBlocks final : public BlockLog {
+public:
+    FileBlocks(DiskFiles& files, BlockReport* report) : files_(files), report_(report) {}
+    void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
+    {
+        files_.block(file, line_number, data_name);
+        if (report_)
+            report_->block(file, line_number, data_name);
+    }
+
+private:
+    DiskFiles& files_;
+    BlockReport* report_;
 };
 
 // The report of an error, naming the file it left incomplete: the writer's
@@ -240,6 +268,12 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
                                                    DiskFiles::Writer::when_input_grows, check.get());
     BlockReport blocks(errors, settings.verbose, settings.manifest, settings.shown_directory, inputs.several());
+    const bool named = !settings.names.is_default();
+    if (named) {
+        files->name_by(settings.names);
+        blocks.name_by(settings.names);
+    }
+    FileBlocks file_blocks(*files, blocks.wanted() ? &blocks : nullptr);
     // Past a header overflow the file being written is closed but not whole.
     std::size_t whole_files = SIZE_MAX;
     const auto report_closed = [&] {
@@ -285,8 +319,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                             listing->flush();
                     });
                     blocks.set_input(inputs.shown());
+                    files->set_input(inputs.shown());
                     // Afresh: nothing of one input's blocks passes to the next.
-                    Splitter splitter(*input, *files, each, blocks.wanted() ? &blocks : nullptr);
+                    BlockLog* const log = named ? static_cast<BlockLog*>(&file_blocks) : blocks.wanted() ? &blocks : nullptr;
+                    Splitter splitter(*input, *files, each, log);
                     splitter.run();
                     if (listing)
                         listing->end_input();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chain/chain_state.h"
+#include "chain/name_template.h"
 #include "core/line.h"
 #include "io/line_reader.h"
 
@@ -30,6 +31,7 @@ struct SplitSettings : ChainSettings {
     bool standard_output_taken = false;
     // Reads each finished file back with a CIF reader; see split_into_files.
     bool check = false;
+    NameTemplate names;  // of the output files
 };
 
 // How an input names standard input, and how reports name it.

@@ -131,6 +131,16 @@ RunSettings::RunSettings(const CommandLine& command)
             throw UsageError("-n: " + std::string(error.what()));
         }
     }
+    if (command.name_template) {
+        try {
+            split_.names = NameTemplate(*command.name_template);
+        } catch (const NameTemplateError& error) {
+            throw UsageError("--name: " + std::string(error.what()));
+        }
+        // Its rows are written before a file's last block is known.
+        if (split_.names.needs_block() && command.removed_file)
+            throw UsageError("'--removed' cannot go with {block} in '--name'");
+    }
     // By default the forms CIF readers take; --classic the dialogue's.
     if (command.classic)
         split_.header_line = command.plain_header ? HeaderLine::plain : HeaderLine::fixed;

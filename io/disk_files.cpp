@@ -1,8 +1,10 @@
 #include "io/disk_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -28,7 +30,11 @@ bool more_than_one_processor()
 }  // namespace
 
 DiskFiles::DiskFiles(int folder, std::string shown_folder, Writer writer, FileCheck* check)
-    : folder_(folder), shown_folder_(std::move(shown_folder)), writer_start_(writer), check_(check)
+    : folder_(folder),
+      shown_folder_(std::move(shown_folder)),
+      writer_start_(writer),
+      check_(check),
+      hidden_prefix_(".cifsplit-" + std::to_string(::getpid()) + "-")
 {
 }
 
@@ -56,6 +62,10 @@ DiskFiles::~DiskFiles()
 {
     try {
         close();
+    } catch (...) {
+        // A name the run gave already: the file is discarded.
+    }
+    try {
         give_current(false);
     } catch (...) {
         // The writer has failed, or memory ran out for the next buffer (what
@@ -69,17 +79,78 @@ DiskFiles::~DiskFiles()
         work_.notify_one();
         writer_.join();
     }
-    if (fd_ >= 0)
+    // Memory ran out with a file open: it keeps what it got, as after any error.
+    if (fd_ >= 0) {
         ::close(fd_);
+        if (give_name() != 0)
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+    }
 }
 
 void DiskFiles::create(std::string_view name)
 {
     close();  // takes back the room
     throw_if_failed();
-    add_op(OpKind::create, name);
+    if (!names_ || names_->is_default()) {
+        add_op(OpKind::create, name);
+        open_ = true;
+        open_name_.assign(name);
+        return;
+    }
+    open_number_ = number_of(name);
+    if (name == next_file_) {
+        open_block_.swap(next_block_);
+        open_block_line_ = next_block_line_;
+    } else {
+        open_block_.clear();
+        open_block_line_ = 0;
+    }
+    next_file_.clear();
+    open_file_.assign(name);
+    // Given now when the blocks do not tell it; else only if the file is left unfinished.
+    name_current(open_name_, !names_->needs_block());
+    add_op(names_->needs_block() ? OpKind::create_unnamed : OpKind::create, open_name_);
     open_ = true;
-    open_name_.assign(name);
+}
+
+void DiskFiles::set_input(std::string_view shown)
+{
+    input_shown_.assign(shown);
+    input_stem_ = input_stem(shown);
+}
+
+void DiskFiles::block(std::string_view file, std::uint64_t line_number, std::string_view data_name)
+{
+    // The block of the file to come is logged before that file is created.
+    if (open_ && file == open_file_) {
+        open_block_.assign(block_of(data_name));
+        open_block_line_ = line_number;
+    } else {
+        next_file_.assign(file);
+        next_block_.assign(block_of(data_name));
+        next_block_line_ = line_number;
+    }
+}
+
+void DiskFiles::name_current(std::string& name, bool given)
+{
+    names_->name(name, open_number_, open_block_, input_stem_);
+    if (!given || names_->has_number() || names_given_.insert(name).second)
+        return;
+    throw RunError("cannot create '" + shown_name(shown_folder_ + name) + "' for block '" + shown_name(open_block_) +
+                   "' (line " + std::to_string(open_block_line_) + " of '" + shown_name(input_shown_) +
+                   "'): File exists; put {n} in --name");
+}
+
+std::string DiskFiles::unfinished() const
+{
+    if (!open_)
+        return {};
+    if (!names_ || !names_->needs_block())
+        return shown_folder_ + open_name_;
+    std::string name;
+    names_->name(name, open_number_, open_block_, input_stem_);
+    return shown_folder_ + name;
 }
 
 void DiskFiles::write(std::string_view head, std::string_view tail)
@@ -137,6 +208,19 @@ void DiskFiles::close()
     take_back_room();
     if (!open_)
         return;
+    if (names_ && names_->needs_block()) {
+        // Named once its last block is known.
+        try {
+            name_current(open_name_, true);
+        } catch (const RunError&) {
+            open_ = false;
+            add_op(OpKind::discard);
+            throw;
+        }
+        open_ = false;
+        add_op(OpKind::close, open_name_);
+        return;
+    }
     open_ = false;
     add_op(OpKind::close);
 }
@@ -306,6 +390,12 @@ void DiskFiles::carry_out(const Buffer& buffer)
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
+        // The unfinished file is kept under its own name, said to be
+        // incomplete; where that name cannot be had, it goes.
+        if (in_file_ && give_name() != 0) {
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+            in_file_ = false;
+        }
         // Short enough to need no allocation, when memory has run out.
         constexpr const char* out_of_memory = "out of memory";
         try {
@@ -329,12 +419,14 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     const char* bytes = buffer.bytes.data() + op.begin;
     switch (op.kind) {
     case OpKind::create:
+    case OpKind::create_unnamed:
         fd_name_.assign(bytes, op.end - op.begin);
-        // O_EXCL: an existing file, directory or link of that name is never touched.
-        // Readable too when checked: the check reads what this descriptor wrote.
-        fd_ = ::openat(folder_, fd_name_.c_str(), (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0)
-            throw io_error("create", shown_folder_ + fd_name_, errno);
+        // A taken name stops the run before the file is written, as the
+        // rename would after it: a second run into the same folder stops at once.
+        if (struct stat taken {};
+            op.kind == OpKind::create && ::fstatat(folder_, fd_name_.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            throw io_error("create", shown_folder_ + fd_name_, EEXIST);
+        open_hidden();
         in_file_ = true;
         return;
     case OpKind::write:
@@ -350,6 +442,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         }
         return;
     case OpKind::close: {
+        if (op.end != op.begin)
+            fd_name_.assign(bytes, op.end - op.begin);
         if (check_)
             check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;
@@ -357,23 +451,65 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (::close(fd) != 0)
             throw io_error("close", shown_folder_ + fd_name_, errno);
         in_file_ = false;
+        // A name taken meanwhile: the file goes, and is never listed.
+        if (const int error = give_name(); error != 0) {
+            ::unlinkat(folder_, hidden_name_.c_str(), 0);
+            throw io_error("create", shown_folder_ + fd_name_, error);
+        }
         files_closed_.fetch_add(1, std::memory_order_release);
+        if (hidden_left_ != 0)
+            throw io_error("remove", shown_folder_ + hidden_name_, hidden_left_);
         return;
     }
     case OpKind::discard: {
         // Only the file this run made: not one that has taken its name since.
         struct stat made {}, named {};
         const bool ours = ::fstat(fd_, &made) == 0 &&
-                          ::fstatat(folder_, fd_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          ::fstatat(folder_, hidden_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
         ::close(fd_);
         fd_ = -1;
         in_file_ = false;
-        if (ours && ::unlinkat(folder_, fd_name_.c_str(), 0) == 0)
+        if (ours && ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0)
             removed_name_ = shown_folder_ + fd_name_;
         return;
     }
     }
+}
+
+void DiskFiles::open_hidden()
+{
+    // O_EXCL: an existing file, directory or link of that name is never touched.
+    // Readable too when checked: the check reads what this descriptor wrote.
+    const int flags = (check_ ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC;
+    for (;;) {
+        std::array<char, 24> digits;
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), ++hidden_count_).ptr;
+        hidden_name_.assign(hidden_prefix_).append(digits.data(), end);
+        fd_ = ::openat(folder_, hidden_name_.c_str(), flags, 0666);
+        if (fd_ >= 0)
+            return;
+        // Left by a run that died, or made by another: the next one.
+        if (errno != EEXIST)
+            throw io_error("create", shown_folder_ + fd_name_, errno);
+    }
+}
+
+int DiskFiles::give_name()
+{
+    if (!rename_refused_) {
+        if (::renameat2(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        rename_refused_ = true;  // the same for every file of the folder
+    }
+    if (::linkat(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), 0) != 0)
+        return errno;
+    // The file is whole under its name then; the hidden name left is the
+    // caller's to report.
+    hidden_left_ = ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0 ? 0 : errno;
+    return 0;
 }
 
 }  // namespace cifsplit

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 
+#include "chain/name_template.h"
 #include "chain/output_files.h"
 #include "io/file_check.h"
 
@@ -38,10 +40,20 @@ namespace cifsplit {
 // or full buffer, or from `finish` and `wait_for_writes`; it is always the
 // first failure that is reported.
 //
+// Each file is written under a hidden name of its own in the folder
+// (".cifsplit-PID-COUNTER", made new, the next counter tried when one is
+// taken) and given its own name only once it is whole, by a rename that
+// never replaces a file (a link and an unlink where the file system refuses
+// that rename). So a file under its own name is whole however the process
+// dies; a kill leaves at most a hidden file, which no run reads. After a
+// failure the file left unfinished gets its own name all the same, and the
+// failure says it is incomplete; a discarded one is removed unnamed.
+//
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
 // soon written: a kill then loses only the block being read. Nothing is
-// synced, so a power cut may lose what the system had not yet put on disk.
+// synced, so a power cut may lose what the system had not yet put on disk,
+// also of a file already renamed.
 class DiskFiles final : public OutputFiles {
 public:
     // When the writer thread starts: as said above, or at the first buffer
@@ -67,6 +79,17 @@ public:
     void write(std::string_view head, std::string_view tail) override;
     void close() override;
 
+    // Names the files by `names` (which must outlive the files) in place of
+    // the names given to create, which are those of the default template.
+    // A template without {n} may give two files one name: the second ends
+    // the run, naming its block.
+    void name_by(const NameTemplate& names) { names_ = &names; }
+    // The input whose blocks come next, as named.
+    void set_input(std::string_view shown);
+    // A block that goes into `file` (as create names it), from a BlockLog:
+    // the names of the files and the report of a taken name need it.
+    void block(std::string_view file, std::uint64_t line_number, std::string_view data_name);
+
     // Gives the writer what has been gathered; throws the first failure.
     void hand_over();
     // Hands over, waits until the writer has carried out everything, and
@@ -87,14 +110,16 @@ public:
     // wait_for_writes, finish or discard, or their failure).
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // The file a block was being written to and was not closed: "" when none.
-    std::string unfinished() const { return open_ ? shown_folder_ + open_name_ : std::string(); }
+    std::string unfinished() const;
 
 private:
     static constexpr std::size_t buffer_size = 64 * 1024;
     static constexpr std::size_t ops_per_buffer = 256;
     static constexpr std::size_t buffer_count = 4;
 
-    enum class OpKind : std::uint8_t { create, write, close, discard };
+    // create_unnamed: a file whose name waits for its close (a close with a
+    // name); the name it holds is the one it gets if it is left unfinished.
+    enum class OpKind : std::uint8_t { create, create_unnamed, write, close, discard };
     struct Op {
         OpKind kind;
         std::uint32_t begin;  // the name or the bytes, as offsets into the buffer
@@ -118,11 +143,17 @@ private:
     void append(std::string_view bytes);
     void throw_if_failed();
     void wait_until_done();
+    // The current file's name from the template; `given`: throws when this
+    // run gave it already, and else notes it as given.
+    void name_current(std::string& name, bool given);
     bool may_start_writer();
     bool start_writer();
     void run_writer();
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
+    void open_hidden();
+    // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
+    int give_name();
 
     const int folder_;
     const std::string shown_folder_;
@@ -133,6 +164,19 @@ private:
     // Used by the thread that runs the rules alone.
     bool open_ = false;
     std::string open_name_;
+    std::string open_file_;  // as create named it
+    // Names from a template, when not the default: the current file's number
+    // and block, the block logged for the file to come, the input.
+    const NameTemplate* names_ = nullptr;
+    std::int64_t open_number_ = 0;
+    std::string open_block_;
+    std::uint64_t open_block_line_ = 0;
+    std::string next_file_;
+    std::string next_block_;
+    std::uint64_t next_block_line_ = 0;
+    std::string input_shown_;
+    std::string input_stem_;
+    std::unordered_set<std::string> names_given_;  // without {n} only
     // What the buffers carried out without the writer have held: a run that
     // reads in smaller pieces hands over more often, and the writer starts
     // after as much output all the same.
@@ -141,7 +185,12 @@ private:
     // Used by the writer alone while it works, read by the other thread only
     // once the writer has carried everything out (wait_until_done).
     int fd_ = -1;
-    std::string fd_name_;
+    std::string fd_name_;   // the file's own name
+    std::string hidden_name_;  // the name it is written under until it is whole
+    std::string hidden_prefix_;  // ".cifsplit-PID-"
+    std::uint64_t hidden_count_ = 0;
+    bool rename_refused_ = false;  // the file system takes no RENAME_NOREPLACE: link and unlink
+    int hidden_left_ = 0;  // the error of an unlink after the link
     std::string removed_name_;
     bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;

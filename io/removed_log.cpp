@@ -65,6 +65,8 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     append_tsv_field(input_field_, shown_input);
     input_field_ += '\t';
     folder_ = shown_folder;
+    if (names_)
+        input_stem_ = input_stem(shown_input);
     file_.clear();
     set_head();
     waiting_ = false;
@@ -193,6 +195,10 @@ void RemovedLog::release_waiting()
 void RemovedLog::block_file(std::string_view name)
 {
     file_ = folder_;
+    if (names_) {
+        names_->name(named_, number_of(name), {}, input_stem_);
+        name = named_;
+    }
     file_ += name;
     set_head();
     release_waiting();

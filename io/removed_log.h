@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/line_fates.h"
+#include "chain/name_template.h"
 #include "io/line_reader.h"
 #include "io/table_file.h"
 
@@ -28,6 +29,9 @@ public:
     // Listens to `input`, named `shown_input` in the rows, until end_input();
     // file names get `shown_folder` ("" or "DIR/") before them.
     void begin_input(LineReader& input, std::string_view shown_input, std::string_view shown_folder);
+    // Names the files by `names`, which must outlive the log and name a file
+    // without its blocks (no {block}): a row is written before its file's last block is known.
+    void name_by(const NameTemplate& names) { names_ = &names; }
     // Lists what still waits for a block's file as going nowhere, writes
     // everything out and stops listening. Throws RunError.
     void end_input();
@@ -66,6 +70,9 @@ private:
     std::string head_;
     std::size_t file_field_size_ = 0;
     std::size_t head_size_ = 0;
+    const NameTemplate* names_ = nullptr;  // none for the default names
+    std::string input_stem_;
+    std::string named_;
 
     // From a block's "data_" line until its file is known: that line, and
     // the rows after it without their first field.

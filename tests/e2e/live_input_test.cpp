@@ -35,6 +35,9 @@ std::string text_of(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// A file written under the name it has until it is whole.
+bool is_hidden(const std::string& name) { return name.starts_with(".cifsplit-"); }
+
 class LiveRun {
 public:
     // `hangup_ignored`: the program starts with SIGHUP ignored, as under nohup.
@@ -93,6 +96,18 @@ public:
         for (int i = 0; i < 500; ++i) {
             if (text_of(folder_ / name) == bytes)
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Waits, a few seconds at the most, until a file is being written under a hidden name.
+    bool hidden_file_appears()
+    {
+        for (int i = 0; i < 500; ++i) {
+            for (const auto& [name, bytes] : files())
+                if (is_hidden(name) && !bytes.empty())
+                    return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -222,11 +237,45 @@ TEST(LiveInput, AllFinishedBlocksAreOnDiskWhileTheInputPauses)
         run.feed(input);
         const std::string last = std::to_string(blocks - 1) + ".cif";
         ASSERT_TRUE(run.file_becomes(last, expected[last]));
-        // The last block is still open: its file may be there, unfinished.
+        // The last block is still open: its file may be there, unfinished,
+        // under a hidden name.
         Folder finished = run.files();
-        finished.erase(std::to_string(blocks) + ".cif");
+        std::erase_if(finished, [](const auto& file) { return is_hidden(file.first); });
         EXPECT_EQ(finished, expected);
         EXPECT_EQ(run.stop(SIGKILL), 128 + SIGKILL);
+    }
+}
+
+// A kill at any moment leaves no file cut short under its own name: the
+// block being written is under a hidden name, which the kill leaves.
+TEST(LiveInput, AKillLeavesNoCutFileUnderItsOwnName)
+{
+    std::string long_block = "data_c\n_chemical_formula_sum D\n";
+    while (long_block.size() < 100'000)
+        long_block += "_cell_length_b 6.0000000000\n";
+    const std::string second_block = "data_b\n_chemical_formula_sum B\n";
+    const std::string second_file = "data_      2\n_chemical_formula_sum B\n";
+    struct Moment {
+        const char* name;
+        std::string fed;
+        Folder whole;  // the files under their own names
+    };
+    const Moment moments[] = {
+        {"in the first block", first_block, {}},
+        {"in the second block", first_block + second_block, {{"1.cif", first_file}}},
+        {"in a block longer than a buffer", first_block + second_block + long_block,
+         {{"1.cif", first_file}, {"2.cif", second_file}}},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        LiveRun run;
+        run.feed(moment.fed);
+        ASSERT_TRUE(run.hidden_file_appears());
+        EXPECT_EQ(run.stop(SIGKILL), 128 + SIGKILL);
+        Folder named = run.files();
+        const auto hidden = std::erase_if(named, [](const auto& file) { return is_hidden(file.first); });
+        EXPECT_EQ(named, moment.whole);
+        EXPECT_EQ(hidden, 1u);
     }
 }
 
@@ -239,9 +288,7 @@ TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
         second_block += "_cell_length_b 6.0000000000\n";
     run.feed(first_block + second_block);
     ASSERT_TRUE(run.file_becomes("1.cif", first_file));
-    for (int i = 0; i < 500 && !run.files().contains("2.cif"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(run.files().contains("2.cif"));
+    ASSERT_TRUE(run.hidden_file_appears());
     EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
     EXPECT_EQ(run.files(), (Folder{{"1.cif", first_file}}));
     EXPECT_EQ(run.error_text(), "cifsplit: interrupted; removed the unfinished '2.cif'\n");

@@ -1,7 +1,8 @@
 // Makes closing one file fail, as a network file system reports a write it
 // could not make only at the close; loaded with LD_PRELOAD.
 // CIFSPLIT_FAIL_CLOSE=NAME: closing a descriptor of a file whose last name is
-// NAME closes it and then fails with EIO.
+// NAME closes it and then fails with EIO; *NAME: whose last name ends in NAME
+// (an output is closed under its hidden name, whose start holds the pid).
 
 #include <cerrno>
 #include <climits>
@@ -29,7 +30,12 @@ bool fails(int fd)
         return false;
     path[n] = '\0';
     const char* slash = std::strrchr(path, '/');
-    return std::strcmp(slash ? slash + 1 : path, failing_name) == 0;
+    const char* name = slash ? slash + 1 : path;
+    if (failing_name[0] == '*') {
+        const std::size_t size = std::strlen(name), end = std::strlen(failing_name + 1);
+        return size >= end && std::strcmp(name + size - end, failing_name + 1) == 0;
+    }
+    return std::strcmp(name, failing_name) == 0;
 }
 
 }  // namespace

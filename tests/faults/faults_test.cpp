@@ -272,6 +272,79 @@ INSTANTIATE_TEST_SUITE_P(TakenName, Runs,
                          case_name);
 
 // ---------------------------------------------------------------------------
+// A file system that refuses the rename that never replaces: the file is
+// linked under its name and its hidden name removed, with the same result.
+// Where there are no hard links either, the run ends at the first file.
+
+RunCase refusing_noreplace(RunCase c, bool no_links = false)
+{
+    c.options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_REFUSE_NOREPLACE,
+                             std::string("CIFSPLIT_REFUSE_LINK=") + (no_links ? "1" : "0")};
+    return c;
+}
+
+class NoReplaceRefused : public ::testing::TestWithParam<RunCase> {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+#endif
+    }
+};
+
+TEST_P(NoReplaceRefused, LeavesExactlyWhatTheCaseSays) { expect_run(GetParam()); }
+
+const Blocks three = blocks({2, 3, 2});
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, NoReplaceRefused,
+    ::testing::Values(
+        refusing_noreplace({.name = "links_each_file",
+                            .before = {{"multi.cif", three.input}},
+                            .created = {{"1.cif", three.files[0]}, {"2.cif", three.files[1]}, {"3.cif", three.files[2]}}}),
+        refusing_noreplace({.name = "never_replaces_a_taken_name",
+                            .before = {{"multi.cif", three.input}, {"2.cif", "taken"}},
+                            .created = {{"1.cif", three.files[0]}},
+                            .status = 1,
+                            .err = "cifsplit: cannot create '2.cif': File exists\n"}),
+        refusing_noreplace({.name = "ends_where_links_fail_too",
+                            .before = {{"multi.cif", three.input}},
+                            .status = 1,
+                            .err = "cifsplit: cannot create '1.cif': Operation not permitted\n"},
+                           true)),
+    case_name);
+
+// ---------------------------------------------------------------------------
+// A kill at any moment: the files under their own names are whole, and the
+// one being written is left under a hidden name, if any.
+
+class Killed : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Killed, LeavesNoCutFileUnderItsOwnName)
+{
+    // 50 blocks of about 1 MB, so the run is still going when the kill comes.
+    const Blocks b = blocks(std::vector<std::size_t>(50, 35'000));
+    const Folder before{{"multi.cif", b.input}};
+    RunOptions options;
+    options.signal = SIGKILL;
+    options.signal_once_created = GetParam();
+    const RunResult run = run_cifsplit(before, answers_for(), options);
+
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    Folder added = added_by(before, run.files);
+    const auto hidden = std::erase_if(added, [](const auto& file) { return file.first.starts_with(".cifsplit-"); });
+    EXPECT_LE(hidden, 1u);
+    ASSERT_LT(added.size(), b.files.size()) << "the run ended before the kill";
+    for (std::size_t i = 0; i < added.size(); ++i)
+        EXPECT_TRUE(added.contains(file_name(i)) && added.at(file_name(i)) == b.files[i])
+            << file_name(i) << " is not whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Killed, ::testing::Values("1.cif", "4.cif", "20.cif"),
+                         [](const auto& info) { return "once_" + std::string(info.param).substr(0, std::string(info.param).find('.')) + "_is_there"; });
+
+// ---------------------------------------------------------------------------
 // The input name.
 
 INSTANTIATE_TEST_SUITE_P(
@@ -707,7 +780,8 @@ TEST(FailedClose, IsReportedForAnOutputAndForEachTable)
         return c;
     };
     // The blocks after the file are not split; its manifest row is not written.
-    expect_run(closing("2.cif",
+    // The second output, closed under its hidden name.
+    expect_run(closing("*-2",
                        {{"1.cif", b.files[0]}, {"2.cif", b.files[1]},
                         {"m.tsv", manifest_header + rows.substr(0, rows.find('\n') + 1)}, {"r.tsv", removed_table}},
                        "cifsplit: cannot close '2.cif': Input/output error; 2.cif is incomplete\n"));

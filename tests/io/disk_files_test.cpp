@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "io/errors.h"
 
@@ -49,6 +50,14 @@ protected:
             all[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
         }
         return all;
+    }
+    std::vector<std::string> hidden_names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.path().filename().string().starts_with(".cifsplit-"))
+                names.push_back(entry.path().filename().string());
+        return names;
     }
 
     fs::path folder_;
@@ -128,17 +137,49 @@ TEST_P(DiskFilesTest, DiscardRemovesOnlyTheFileBeingWritten)
     EXPECT_EQ(files.discard(), "");  // none open
 }
 
-// A file that has taken the name since is not ours to remove.
+// A file that has taken the hidden name since is not ours to remove.
 TEST_P(DiskFilesTest, DiscardLeavesAFileThatTookTheName)
 {
     DiskFiles files(AT_FDCWD, "", GetParam());
     files.create("1.cif");
     files.write_line("one");
     files.wait_for_writes();
-    fs::rename("1.cif", "moved.cif");
-    { std::ofstream("1.cif") << "someone else's"; }
+    const std::string hidden = hidden_names().at(0);
+    fs::rename(hidden, "moved.cif");
+    { std::ofstream(hidden) << "someone else's"; }
     EXPECT_EQ(files.discard(), "");
-    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "someone else's"}, {"moved.cif", "one\n"}}));
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{hidden, "someone else's"}, {"moved.cif", "one\n"}}));
+}
+
+// A file is under its own name only once it is whole: before, it is under a
+// hidden name of this process, and a hidden name already there is passed over.
+TEST_P(DiskFilesTest, AFileGetsItsNameOnlyWhenWhole)
+{
+    const std::string prefix = ".cifsplit-" + std::to_string(getpid()) + "-";
+    { std::ofstream(prefix + "1") << "left by a run that died"; }
+    DiskFiles files(AT_FDCWD, "", GetParam());
+    files.create("1.cif");
+    files.write_line("one");
+    files.wait_for_writes();
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{prefix + "1", "left by a run that died"},
+                                                             {prefix + "2", "one\n"}}));
+    files.finish();
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{prefix + "1", "left by a run that died"},
+                                                             {"1.cif", "one\n"}}));
+}
+
+// A name taken while the file was written: nothing is replaced, the file goes,
+// and it is not counted as closed.
+TEST_P(DiskFilesTest, ANameTakenMeanwhileIsNeverReplaced)
+{
+    DiskFiles files(AT_FDCWD, "", GetParam());
+    files.create("1.cif");
+    files.write_line("one");
+    files.wait_for_writes();
+    { std::ofstream("1.cif") << "taken"; }
+    EXPECT_EQ(failure_of([](DiskFiles& f) { f.finish(); }, files), "cannot create '1.cif': File exists");
+    EXPECT_EQ(files.files_closed(), 0u);
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{{"1.cif", "taken"}}));
 }
 
 // A run that ends by any error, its own or not, keeps what it wrote.
