@@ -36,7 +36,8 @@ struct SplitSettings : ChainSettings {
 inline constexpr std::string_view standard_input_name = "-";
 inline constexpr std::string_view standard_input_report = "standard input";
 
-// Opens the named input for reading; a RunError names it when it cannot be.
+// Opens the named input for reading; a RunError names it when it cannot be,
+// and Interrupted is thrown when a watched signal stops the wait for a FIFO's writer.
 int open_input(const std::string& name);
 
 // An input opened before the run: closed unless taken.

@@ -55,7 +55,7 @@ DiskFiles::Buffer& DiskFiles::current()
 DiskFiles::~DiskFiles()
 {
     try {
-        close();
+        close_unfinished();
         give_current(false);
     } catch (...) {
         // The writer has failed, or memory ran out for the next buffer (what
@@ -139,6 +139,15 @@ void DiskFiles::close()
         return;
     open_ = false;
     add_op(OpKind::close);
+}
+
+void DiskFiles::close_unfinished()
+{
+    take_back_room();
+    if (!open_)
+        return;
+    open_ = false;
+    add_op(OpKind::close_unfinished);
 }
 
 void DiskFiles::hand_over()
@@ -350,15 +359,19 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             left -= static_cast<std::size_t>(put);
         }
         return;
-    case OpKind::close: {
-        if (check_)
+    case OpKind::close:
+    case OpKind::close_unfinished: {
+        const bool whole = op.kind == OpKind::close;
+        if (check_ && whole)
             check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
             throw io_error("close", shown_folder_ + fd_name_, errno);
-        in_file_ = false;
-        files_closed_.fetch_add(1, std::memory_order_release);
+        if (whole) {
+            in_file_ = false;
+            files_closed_.fetch_add(1, std::memory_order_release);
+        }
         return;
     }
     case OpKind::discard: {

@@ -58,13 +58,17 @@ public:
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
-    // wrote; a failure then goes unreported, because the run already has an
-    // error of its own.
+    // wrote, and closes the current file unfinished; a failure then goes
+    // unreported, because the run already has an error of its own.
     ~DiskFiles() override;
 
     void create(std::string_view name) override;
     void write(std::string_view head, std::string_view tail) override;
     void close() override;
+    // Closes the current file as it stands: a block that an error or an
+    // overflow cut short. It is not checked, nor counted among the files
+    // closed whole.
+    void close_unfinished();
 
     // Gives the writer what has been gathered; throws the first failure.
     void hand_over();
@@ -95,7 +99,7 @@ private:
     static constexpr std::size_t ops_per_buffer = 256;
     static constexpr std::size_t buffer_count = 4;
 
-    enum class OpKind : std::uint8_t { create, write, close, discard };
+    enum class OpKind : std::uint8_t { create, write, close, close_unfinished, discard };
     struct Op {
         OpKind kind;
         std::uint32_t begin;  // the name or the bytes, as offsets into the buffer

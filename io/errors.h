@@ -22,9 +22,11 @@ inline constexpr std::string_view standard_output_report = "standard output";
 inline constexpr std::string_view standard_error_report = "standard error";
 
 // Writes the pieces whole to `stream`, unbuffered. A write that a signal
-// interrupts is tried again, unless the signal asked the run to stop. Returns
-// 0, or the errno of the failure (EINTR when a noted interrupt stopped it).
-// Allocates nothing, so it also serves when memory has run out.
+// interrupts is tried again, unless the signal asked the run to stop; once
+// one has, only what can be written without waiting is (a pipe that nobody
+// reads must not keep the run from ending). Returns 0, or the errno of the
+// failure (EINTR when a noted interrupt stopped it). Allocates nothing, so it
+// also serves when memory has run out.
 int put(std::FILE* stream, std::initializer_list<std::string_view> pieces);
 
 // `text` whole on `stream`, whose name (`standard_output_report`...) a failure

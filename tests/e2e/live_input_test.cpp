@@ -161,13 +161,18 @@ pid_t start_program(const fs::path& folder, int stream, int into, const std::vec
     return pid;
 }
 
-// Waits, ten seconds at the most, until the pipe read at `fd` is full to
-// within a line and fills no further; returns how many bytes it holds.
+// A pipe the program sees as full: it writes to a pipe once a page is free
+// (a write of PIPE_BUF bytes at most then cannot wait), so the last page may
+// stay part empty.
+constexpr int full_but = 2 * PIPE_BUF;
+
+// Waits, ten seconds at the most, until the pipe read at `fd` is full and
+// fills no further; returns how many bytes it holds.
 int wait_until_full(int fd)
 {
     const int capacity = fcntl(fd, F_GETPIPE_SZ);
     int waiting = 0;
-    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - PIPE_BUF && waiting == before); ++i) {
+    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - full_but && waiting == before); ++i) {
         before = waiting;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (ioctl(fd, FIONREAD, &waiting) != 0)
@@ -337,7 +342,7 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
     // The program waits to write the rest of its list.
     const int waiting = wait_until_full(list[0]);
     const int capacity = fcntl(list[0], F_GETPIPE_SZ);
-    ASSERT_GT(waiting, capacity - PIPE_BUF);
+    ASSERT_GT(waiting, capacity - full_but);
     kill(pid, SIGINT);
     const std::string listed = read_all(list[0]);
     int status = 0;
