@@ -91,8 +91,10 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // error that ends the run, as is any other in an input. With several inputs,
 // the lines of `verbose` name the input of each file. With `check`, each
 // finished file is read back, from the descriptor it was written with, by a
-// CIF reader; each file it refuses is reported on `errors` without ending the
-// run, and a run that ends without an error of its own then returns 3.
+// CIF reader; each file it refuses is reported on `errors`, before its line of
+// `verbose`, without ending the run, and a run that ends without an error of
+// its own then returns 3. A file cut short by an error or an overflow is not
+// read back. Only the calling thread writes to `errors`.
 // `first`, when open, is the first input as check_inputs opened it.
 int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
                      std::FILE* errors, OpenedInput first = {});

@@ -362,14 +362,22 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
         ASSERT_TRUE(files.contains(name)) << name;
         EXPECT_EQ(files[name], expected[name]) << name;
     }
-    const std::size_t report_at = listed.rfind("cifsplit: interrupted");
-    ASSERT_NE(report_at, std::string::npos) << listed.substr(listed.size() - std::min<std::size_t>(listed.size(), 200));
-    EXPECT_TRUE(listed.ends_with("\n"));
-    EXPECT_GE(report_at, static_cast<std::size_t>(waiting));
-    const std::string last_listed = std::to_string(std::count(listed.begin(), listed.end(), '\n') - 1) + ".cif: ";
-    EXPECT_NE(listed.find(last_listed), std::string::npos);
-    EXPECT_LE(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n') - 1), files.size());
-    EXPECT_TRUE(listed.starts_with("1.cif: line 1 data_b1\n2.cif: line 3 data_b2\n"));
+    // Whole lines of the first files. Once the signal has come no write
+    // waits, so the report goes only where the pipe had room for it then: it
+    // may be missing, as the reader here begins only after the signal.
+    std::size_t at = 0;
+    std::size_t n = 0;
+    for (std::size_t end; (end = listed.find('\n', at)) != std::string::npos && listed[at] != 'c'; at = end + 1) {
+        ++n;
+        ASSERT_EQ(listed.substr(at, end - at),
+                  std::to_string(n) + ".cif: line " + std::to_string(2 * n - 1) + " data_b" + std::to_string(n));
+    }
+    EXPECT_GE(at, static_cast<std::size_t>(waiting));
+    EXPECT_LE(n, files.size());
+    const std::string report = listed.substr(at);
+    EXPECT_TRUE(report.empty() || report == "cifsplit: interrupted\n" ||
+                report == "cifsplit: interrupted; removed the unfinished '" + std::to_string(files.size() + 1) + ".cif'\n")
+        << report;
 }
 
 // Standard error into a pipe that nobody reads: the reports of --check (which
