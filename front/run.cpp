@@ -111,9 +111,10 @@ private:
         std::string data_name;
     };
 
-    // The blocks `first` to `end` of the entries, all of one file.
+    // The file of the entry `first`, as reports name it.
     std::string shown(std::size_t first) const { return folder_ + entries_[first].file; }
 
+    // For the blocks `first` to `end` of the entries, all of one file.
     void add_rows(std::size_t first, std::size_t end)
     {
         const std::string file = shown(first);
