@@ -1,6 +1,8 @@
 #include "front/front.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,10 +134,31 @@ int split_or_answer(int argc, char** argv)
     }
 }
 
+// Memory kept for the report of its own shortage. Where the address space is
+// very short the runtime may not have got its emergency memory for
+// exceptions, and then not even a bad_alloc could be thrown: so the first
+// allocation that fails gives this back just before its bad_alloc is raised.
+constexpr std::size_t reserve_size = 16 * 1024;
+std::atomic<void*> reserve{nullptr};
+
+void give_back_the_reserve()
+{
+    std::free(reserve.exchange(nullptr));
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv)
 {
+    // Without it the run could not report its end; said without an exception.
+    reserve.store(std::malloc(reserve_size));
+    if (reserve.load() == nullptr) {
+        report(stderr, "out of memory");
+        return 1;
+    }
+    std::set_new_handler(give_back_the_reserve);
     if (!open_standard_descriptors())
         return 1;
     // A file-size limit then fails the write, which is reported, instead of

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -30,19 +31,24 @@ namespace cifsplit {
 
 namespace {
 
-// The blocks that went into each file, told once the writer has closed that
-// file, so only whole files are listed, and only the files not yet closed are
-// held: one line a file on standard error (-v), one row a block in the
-// manifest.
+// What is told of each file once the writer has closed it whole, so that
+// only whole files are told of, and only the files not yet closed are held:
+// the report of --check when the reader refused it, one line a file on
+// standard error (-v), one row a block in the manifest. Standard error is
+// written here alone, by the thread that reads: the writer's thread only
+// hands its reports over, and never waits on the console.
 class BlockReport final : public BlockLog {
 public:
     // `name_inputs`: each line names the input the file came from.
-    BlockReport(std::FILE* out, bool verbose, Manifest* manifest, std::string_view folder, bool name_inputs)
-        : out_(verbose ? out : nullptr), manifest_(manifest), folder_(folder), name_inputs_(name_inputs)
+    BlockReport(std::FILE* errors, bool verbose, Manifest* manifest, CifCheck* check, std::string_view folder,
+                bool name_inputs)
+        : errors_(errors), verbose_(verbose), manifest_(manifest), check_(check), folder_(folder),
+          name_inputs_(name_inputs)
     {
     }
 
-    bool wanted() const { return out_ || manifest_; }
+    // Whether the blocks of each file are wanted.
+    bool wanted() const { return verbose_ || manifest_; }
     // Names the files by `names`, not the default.
     void name_by(const NameTemplate& names) { names_ = &names; }
 
@@ -58,38 +64,45 @@ public:
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
 
-    // Tells of the files closed so far: the first `closed` created.
+    // Tells of the files closed so far: the first `closed` created. The
+    // console and the manifest go on without each other: a failure of one
+    // (a full pipe after an interrupt, a full disk) stops that one alone, and
+    // the first failure is thrown once the other has told all it can.
     void write_closed(std::size_t closed)
     {
-        if (failed_)
-            return;  // the run is ending with that failure
-        try {
-            for (std::size_t i = next_; i < entries_.size() && written_ < closed;) {
-                ++written_;
-                const std::size_t first = i;
-                const std::string& file = entries_[first].file;
-                while (i < entries_.size() && entries_[i].file == file)
-                    ++i;
-                next_ = i;
-                tell(first, i);
+        std::exception_ptr failure;
+        const auto attempt = [&](bool& failed, const auto& write) {
+            if (failed)
+                return;
+            try {
+                write();
+            } catch (...) {
+                failed = true;
+                if (!failure)
+                    failure = std::current_exception();
             }
+        };
+        for (; told_ < closed; ++told_) {
+            if (check_)
+                while (check_->next_report(told_ + 1, line_))
+                    attempt(console_failed_, [&] { show(errors_, line_, standard_error_report); });
+            if (next_ == entries_.size())
+                continue;
+            const std::size_t first = next_;
+            while (next_ < entries_.size() && entries_[next_].file == entries_[first].file)
+                ++next_;
             if (manifest_)
-                manifest_->flush();
-        } catch (...) {
-            failed_ = true;
-            throw;
+                attempt(manifest_failed_, [&] { add_rows(first, next_); });
+            if (verbose_)
+                attempt(console_failed_, [&] { show(errors_, verbose_line(first, next_), standard_error_report); });
         }
-        if (next_ == entries_.size()) {
-            entries_.clear();
-            next_ = 0;
-            held_ = 0;
-        } else if (next_ > 1024) {
-            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
-            next_ = 0;
-            held_ = 0;
-            for (const Entry& entry : entries_)
-                held_ += sizeof(Entry) + entry.file.size() + entry.data_name.size();
-        }
+        if (manifest_)
+            attempt(manifest_failed_, [&] { manifest_->flush(); });
+        if (check_ && check_->lost_a_report())
+            attempt(lost_a_report_, [] { throw RunError("out of memory"); });
+        forget_told();
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
 private:
@@ -99,25 +112,30 @@ private:
         std::uint64_t line_number;
         std::string data_name;
     };
-    // The blocks `first` to `end` of the entries, all of one file.
-    void tell(std::size_t first, std::size_t end)
+
+    // The file of the entries `first` to `end`, as reports name it: with a
+    // template, by the file's last block.
+    std::string shown(std::size_t first, std::size_t end) const
     {
-        std::string shown = folder_;
-        if (names_) {
-            // As the files name it: by the file's last block.
-            std::string name;
-            names_->name(name, number_of(entries_[first].file), block_of(entries_[end - 1].data_name),
-                         input_stem(*entries_[first].input));
-            shown += name;
-        } else {
-            shown += entries_[first].file;
-        }
-        if (manifest_)
-            for (std::size_t i = first; i < end; ++i)
-                manifest_->row(shown, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
-        if (!out_)
-            return;
-        std::string line = shown_name(shown);
+        if (!names_)
+            return folder_ + entries_[first].file;
+        std::string name;
+        names_->name(name, number_of(entries_[first].file), block_of(entries_[end - 1].data_name),
+                     input_stem(*entries_[first].input));
+        return folder_ + name;
+    }
+
+    // For the blocks `first` to `end` of the entries, all of one file.
+    void add_rows(std::size_t first, std::size_t end)
+    {
+        const std::string file = shown(first, end);
+        for (std::size_t i = first; i < end; ++i)
+            manifest_->row(file, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
+    }
+
+    std::string verbose_line(std::size_t first, std::size_t end) const
+    {
+        std::string line = shown_name(shown(first, end));
         std::string_view separator = ": ";
         // A file holds the blocks of one input only.
         if (name_inputs_) {
@@ -133,21 +151,41 @@ private:
             append_shown_name(line, entries_[i].data_name);
             separator = ", ";
         }
-        show(out_, line += '\n', standard_error_report);
+        return line += '\n';
     }
 
-    std::FILE* out_;  // none without -v
+    void forget_told()
+    {
+        if (next_ == entries_.size()) {
+            entries_.clear();
+            next_ = 0;
+            held_ = 0;
+        } else if (next_ > 1024) {
+            entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
+            next_ = 0;
+            held_ = 0;
+            for (const Entry& entry : entries_)
+                held_ += sizeof(Entry) + entry.file.size() + entry.data_name.size();
+        }
+    }
+
+    std::FILE* errors_;
+    bool verbose_;
     Manifest* manifest_;
     const NameTemplate* names_ = nullptr;
+    CifCheck* check_;
     std::string folder_;
     bool name_inputs_;
     // The names of the inputs, each once.
     std::set<std::string> inputs_;
     std::set<std::string>::const_iterator input_;
     std::vector<Entry> entries_;
-    std::size_t next_ = 0;     // the first entry not written
-    std::size_t written_ = 0;  // files whose line is written
-    bool failed_ = false;
+    std::size_t next_ = 0;  // the first entry not told
+    std::size_t told_ = 0;  // files told of
+    std::string line_;      // a report of the check, on its way to the console
+    bool console_failed_ = false;
+    bool manifest_failed_ = false;
+    bool lost_a_report_ = false;
     // The blocks of the files not yet closed, held in bounded memory: a file
     // may join any number of blocks. (The vector may hold twice this.)
     static constexpr std::size_t most_held = std::size_t{32} << 20;
@@ -232,14 +270,14 @@ public:
             return nullptr;
         const std::string& name = names_[next_++];
         if (name == standard_input_name) {
-            reader_.emplace(STDIN_FILENO, std::string(standard_input_report));
+            reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
         } else {
             fd_ = next_ == 1 ? first_.take() : -1;
             if (fd_ < 0)
                 fd_ = open_input(name);
-            reader_.emplace(fd_, name);
+            reader_ = std::make_unique<LineReader>(fd_, name);
         }
-        return &*reader_;
+        return reader_.get();
     }
     std::string_view shown() const override { return names_[next_ - 1]; }
     bool several() const override { return names_.size() > 1; }
@@ -257,29 +295,27 @@ private:
     OpenedInput first_;  // the first input, when it came open
     std::size_t next_ = 0;
     int fd_ = -1;
-    std::optional<LineReader> reader_;
+    // On the heap: its chunk of 64 KiB would grow the stack, which cannot
+    // fail as an allocation does when memory runs out.
+    std::unique_ptr<LineReader> reader_;
 };
 
 int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
 {
     watch_interrupts();
     const std::unique_ptr<CifCheck> check =
-        settings.check ? std::make_unique<CifCheck>(errors, settings.header_line == HeaderLine::fixed) : nullptr;
+        settings.check ? std::make_unique<CifCheck>(settings.header_line == HeaderLine::fixed) : nullptr;
     const auto files = std::make_unique<DiskFiles>(settings.directory, settings.shown_directory,
                                                    DiskFiles::Writer::when_input_grows, check.get());
-    BlockReport blocks(errors, settings.verbose, settings.manifest, settings.shown_directory, inputs.several());
+    BlockReport blocks(errors, settings.verbose, settings.manifest, check.get(), settings.shown_directory,
+                       inputs.several());
     const bool named = !settings.names.is_default();
     if (named) {
         files->name_by(settings.names);
         blocks.name_by(settings.names);
     }
     FileBlocks file_blocks(*files, blocks.wanted() ? &blocks : nullptr);
-    // Past a header overflow the file being written is closed but not whole.
-    std::size_t whole_files = SIZE_MAX;
-    const auto report_closed = [&] {
-        if (blocks.wanted())
-            blocks.write_closed(std::min(files->files_closed(), whole_files));
-    };
+    const auto report_closed = [&] { blocks.write_closed(files->files_closed()); };
     // The run's own failure is the report: one of these writes is not put over it.
     const auto report_closed_after_error = [&] {
         try {
@@ -340,9 +376,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 // The lines before it are written first; a failure to keep them is
                 // the report instead.
                 const std::string report_line = with_unfinished_file(overflow.what(), *files);
+                files->close_unfinished();
                 files->wait_for_writes();
-                whole_files = files->files_closed();
-                files->finish();
                 if (listing)
                     listing->end_input();
                 report_closed();
@@ -388,10 +423,15 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
 
 int open_input(const std::string& name)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw io_error("open", name, errno);
-    return fd;
+    for (;;) {
+        // A FIFO's open waits for a writer: a signal then stops the run as any other wait.
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno != EINTR)
+            throw io_error("open", name, errno);
+        stop_if_interrupted();
+    }
 }
 
 OpenedInput check_inputs(const std::vector<std::string>& inputs)

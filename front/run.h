@@ -38,7 +38,8 @@ struct SplitSettings : ChainSettings {
 inline constexpr std::string_view standard_input_name = "-";
 inline constexpr std::string_view standard_input_report = "standard input";
 
-// Opens the named input for reading; a RunError names it when it cannot be.
+// Opens the named input for reading; a RunError names it when it cannot be,
+// and Interrupted is thrown when a watched signal stops the wait for a FIFO's writer.
 int open_input(const std::string& name);
 
 // An input opened before the run: closed unless taken.
@@ -93,8 +94,10 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // error that ends the run, as is any other in an input. With several inputs,
 // the lines of `verbose` name the input of each file. With `check`, each
 // finished file is read back, from the descriptor it was written with, by a
-// CIF reader; each file it refuses is reported on `errors` without ending the
-// run, and a run that ends without an error of its own then returns 3.
+// CIF reader; each file it refuses is reported on `errors`, before its line of
+// `verbose`, without ending the run, and a run that ends without an error of
+// its own then returns 3. A file cut short by an error or an overflow is not
+// read back. Only the calling thread writes to `errors`.
 // `first`, when open, is the first input as check_inputs opened it.
 int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
                      std::FILE* errors, OpenedInput first = {});

@@ -82,13 +82,28 @@ ReadCif load_cif_reader()
     return loaded;
 }
 
-CifCheck::CifCheck(std::FILE* errors, bool fixed_header)
-    : errors_(errors), fixed_header_(fixed_header), read_cif_(load_cif_reader())
+CifCheck::CifCheck(bool fixed_header) : fixed_header_(fixed_header), read_cif_(load_cif_reader()) {}
+
+void CifCheck::keep_report(std::string line)
 {
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    reports_.push_back({checked_, std::move(line)});
+}
+
+bool CifCheck::next_report(std::size_t files, std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    if (reports_.empty() || reports_.front().file > files)
+        return false;
+    line = std::move(reports_.front().line);
+    reports_.pop_front();
+    return true;
 }
 
 void CifCheck::check(int fd, std::string_view file_name) noexcept
 try {
+    ++checked_;
     const std::string name(file_name);
     const std::string shown = shown_name(file_name);
     struct stat file {};
@@ -97,8 +112,8 @@ try {
         // Private: the header's blanks are moved in this copy alone.
         mapped = ::mmap(nullptr, static_cast<std::size_t>(file.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) {
-        refused_.fetch_add(1, std::memory_order_relaxed);
-        report(errors_, io_error("read back", name, file.st_size == 0 ? ENODATA : errno).what());
+        const int err = file.st_size == 0 ? ENODATA : errno;
+        keep_report(std::string("cifsplit: ") + io_error("read back", name, err).what() + "\n");
         return;
     }
     const auto size = static_cast<std::size_t>(file.st_size);
@@ -108,16 +123,14 @@ try {
     char message[1024];
     const CifReading reading = read_cif_(bytes, size, name.c_str(), message, sizeof message);
     ::munmap(mapped, size);
-    if (reading == CifReading::out_of_memory) {
-        refused_.fetch_add(1, std::memory_order_relaxed);
-        put(errors_, {"cifsplit: cannot read back '", shown, "': out of memory\n"});
-    } else if (reading == CifReading::refused) {
-        refused_.fetch_add(1, std::memory_order_relaxed);
+    if (reading == CifReading::out_of_memory)
+        keep_report("cifsplit: cannot read back '" + shown + "': out of memory\n");
+    else if (reading == CifReading::refused)
         // The reader's message may quote the file's own bytes.
-        report(errors_, shown + " is not valid CIF: " + shown_name(message));
-    }
+        keep_report("cifsplit: " + shown + " is not valid CIF: " + shown_name(message) + "\n");
 } catch (const std::bad_alloc&) {
-    refused_.fetch_add(1, std::memory_order_relaxed);  // not read back: not taken as read
+    // Not read back, or not told: the run ends for want of memory.
+    lost_a_report_.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace cifsplit

@@ -61,7 +61,7 @@ DiskFiles::Buffer& DiskFiles::current()
 DiskFiles::~DiskFiles()
 {
     try {
-        close();
+        close_unfinished();
     } catch (...) {
         // A name the run gave already: the file is discarded.
     }
@@ -203,7 +203,11 @@ void DiskFiles::take_back_room()
     room_end_ = nullptr;
 }
 
-void DiskFiles::close()
+void DiskFiles::close() { close_as(OpKind::close); }
+
+void DiskFiles::close_unfinished() { close_as(OpKind::close_unfinished); }
+
+void DiskFiles::close_as(OpKind kind)
 {
     take_back_room();
     if (!open_)
@@ -218,11 +222,11 @@ void DiskFiles::close()
             throw;
         }
         open_ = false;
-        add_op(OpKind::close, open_name_);
+        add_op(kind, open_name_);
         return;
     }
     open_ = false;
-    add_op(OpKind::close);
+    add_op(kind);
 }
 
 void DiskFiles::hand_over()
@@ -441,10 +445,14 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             left -= static_cast<std::size_t>(put);
         }
         return;
-    case OpKind::close: {
+    case OpKind::close:
+    case OpKind::close_unfinished: {
+        // A file cut short is neither read back nor counted whole, but it
+        // gets its name, and the report calls it incomplete.
+        const bool whole = op.kind == OpKind::close;
         if (op.end != op.begin)
             fd_name_.assign(bytes, op.end - op.begin);
-        if (check_)
+        if (check_ && whole)
             check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;
         fd_ = -1;
@@ -456,7 +464,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             ::unlinkat(folder_, hidden_name_.c_str(), 0);
             throw io_error("create", shown_folder_ + fd_name_, error);
         }
-        files_closed_.fetch_add(1, std::memory_order_release);
+        if (whole)
+            files_closed_.fetch_add(1, std::memory_order_release);
         if (hidden_left_ != 0)
             throw io_error("remove", shown_folder_ + hidden_name_, hidden_left_);
         return;

@@ -71,13 +71,17 @@ public:
     DiskFiles(const DiskFiles&) = delete;
     DiskFiles& operator=(const DiskFiles&) = delete;
     // Carries out what was gathered, so a run that ends early keeps what it
-    // wrote; a failure then goes unreported, because the run already has an
-    // error of its own.
+    // wrote, and closes the current file unfinished; a failure then goes
+    // unreported, because the run already has an error of its own.
     ~DiskFiles() override;
 
     void create(std::string_view name) override;
     void write(std::string_view head, std::string_view tail) override;
     void close() override;
+    // Closes the current file as it stands: a block that an error or an
+    // overflow cut short. It is not checked, nor counted among the files
+    // closed whole.
+    void close_unfinished();
 
     // Names the files by `names` (which must outlive the files) in place of
     // the names given to create, which are those of the default template.
@@ -119,7 +123,9 @@ private:
 
     // create_unnamed: a file whose name waits for its close (a close with a
     // name); the name it holds is the one it gets if it is left unfinished.
-    enum class OpKind : std::uint8_t { create, create_unnamed, write, close, discard };
+    // close_unfinished: a file cut short, neither checked nor counted whole.
+    enum class OpKind : std::uint8_t { create, create_unnamed, write, close, close_unfinished, discard };
+    void close_as(OpKind kind);
     struct Op {
         OpKind kind;
         std::uint32_t begin;  // the name or the bytes, as offsets into the buffer

@@ -1,10 +1,11 @@
 #include "io/errors.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,14 +13,81 @@
 
 namespace cifsplit {
 
+namespace {
+
+// Either form of strerror_r: the GNU one returns its text, the POSIX one
+// fills the buffer. Unlike strerror, safe in the writer's thread.
+[[maybe_unused]] const char* error_text(int result, const char* buffer)
+{
+    return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* error_text(const char* result, const char*) { return result; }
+
+// Whether a write to `fd` can wait on a reader: a pipe, a socket, a terminal,
+// but not a file. Asked once for each standard descriptor, which the run
+// never points elsewhere.
+bool may_wait(int fd)
+{
+    static std::atomic<signed char> known[3] = {-1, -1, -1};
+    const auto ask = [fd] {
+        struct stat found {};
+        return ::fstat(fd, &found) != 0 || !(S_ISREG(found.st_mode) || S_ISBLK(found.st_mode));
+    };
+    if (fd < 0 || fd > 2)
+        return ask();
+    signed char answer = known[fd].load(std::memory_order_relaxed);
+    if (answer < 0) {
+        answer = ask() ? 1 : 0;
+        known[fd].store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
+}
+
+// Writes some of the `count` parts, and returns how many bytes went, or -1
+// with errno (EINTR when a noted interrupt stopped it). A write to a file
+// goes whole. Where a write can wait on a reader, it waits for room first, as
+// a watched signal ends the wait, and then writes at most PIPE_BUF bytes,
+// which a pipe with room takes without waiting: so once an interrupt is
+// noted no write waits, and a line that fits goes whole or not at all.
+ssize_t write_some(int fd, const iovec* parts, std::size_t count)
+{
+    if (!may_wait(fd)) {
+        for (;;) {
+            const ssize_t written = ::writev(fd, parts, static_cast<int>(count));
+            if (written >= 0 || errno != EINTR || noted_interrupt())
+                return written;
+        }
+    }
+    constexpr std::size_t most_parts = 4;
+    iovec some[most_parts];
+    std::size_t taken = 0;
+    for (std::size_t room = PIPE_BUF; taken < count && taken < most_parts && room > 0; ++taken) {
+        some[taken] = parts[taken];
+        some[taken].iov_len = std::min(some[taken].iov_len, room);
+        room -= some[taken].iov_len;
+    }
+    for (;;) {
+        if (!wait_for_room(fd)) {
+            errno = EINTR;
+            return -1;
+        }
+        const ssize_t written = ::writev(fd, some, static_cast<int>(taken));
+        if (written >= 0 || errno != EINTR || noted_interrupt())
+            return written;
+    }
+}
+
+}  // namespace
+
 RunError io_error(std::string_view what, std::string_view file, int err)
 {
+    char reason[256];
     std::string message = "cannot ";
     message += what;
     message += " '";
     append_shown_name(message, file);
     message += "': ";
-    message += std::strerror(err);
+    message += error_text(strerror_r(err, reason, sizeof reason), reason);
     return RunError(message);
 }
 
@@ -66,12 +134,9 @@ int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t co
     for (std::size_t i = 0; i < count; ++i)
         parts[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
     for (std::size_t first = 0; first < count;) {
-        const ssize_t written = ::writev(fd, parts + first, static_cast<int>(count - first));
-        if (written < 0) {
-            if (errno == EINTR && !noted_interrupt())
-                continue;
+        const ssize_t written = write_some(fd, parts + first, count - first);
+        if (written < 0)
             return errno;
-        }
         auto left = static_cast<std::size_t>(written);
         while (first < count && left >= parts[first].iov_len)
             left -= parts[first++].iov_len;
@@ -95,21 +160,12 @@ void show(std::FILE* stream, std::string_view text, std::string_view name)
 void write_all(int fd, std::string_view& bytes, std::string_view name)
 {
     while (!bytes.empty()) {
-        std::size_t size = bytes.size();
-        if (const int signal = noted_interrupt()) {
-            // A pipe with room for PIPE_BUF bytes takes that many without waiting.
-            pollfd room{fd, POLLOUT, 0};
-            if (::poll(&room, 1, 0) != 1 || (room.revents & POLLOUT) == 0)
-                throw Interrupted(signal);
-            size = std::min<std::size_t>(size, PIPE_BUF);
-        }
-        const ssize_t written = ::write(fd, bytes.data(), size);
+        const iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+        const ssize_t written = write_some(fd, &part, 1);
         if (written < 0) {
-            if (errno != EINTR)
-                throw io_error("write", name, errno);
-            if (const int signal = noted_interrupt())
-                throw Interrupted(signal);
-            continue;
+            if (errno == EINTR)
+                throw Interrupted(noted_interrupt());
+            throw io_error("write", name, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

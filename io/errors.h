@@ -40,9 +40,11 @@ inline constexpr std::size_t most_pieces = 4;
 int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count);
 
 // Writes the pieces whole to `stream`, unbuffered. A write that a signal
-// interrupts is tried again, unless the signal asked the run to stop. Returns
-// 0, or the errno of the failure (EINTR when a noted interrupt stopped it).
-// Allocates nothing, so it also serves when memory has run out.
+// interrupts is tried again, unless the signal asked the run to stop; once
+// one has, only what can be written without waiting is (a pipe that nobody
+// reads must not keep the run from ending). Returns 0, or the errno of the
+// failure (EINTR when a noted interrupt stopped it). Allocates nothing, so it
+// also serves when memory has run out.
 template <std::size_t count>
 int put(std::FILE* stream, const std::string_view (&pieces)[count])
 {

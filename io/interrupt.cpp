@@ -1,7 +1,8 @@
 #include "io/interrupt.h"
 
-#include <cstdlib>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <poll.h>
 #include <pthread.h>
 
@@ -11,9 +12,11 @@ namespace {
 
 constexpr int watched_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t pending_signal = 0;
+// Written by the handler, read by any thread: lock-free, so the handler may store to it.
+std::atomic<int> pending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void note_signal(int signal) { pending_signal = signal; }
+extern "C" void note_signal(int signal) { pending_signal.store(signal, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -32,33 +35,51 @@ void watch_interrupts()
     }
 }
 
-int noted_interrupt() { return pending_signal; }
+int noted_interrupt() { return pending_signal.load(std::memory_order_relaxed); }
 
 void stop_if_interrupted()
 {
-    if (const int signal = pending_signal)
+    if (const int signal = noted_interrupt())
         throw Interrupted(signal);
 }
 
-bool wait_for_input(int fd)
+namespace {
+
+// Polls `fd` for `events` until one comes or a watched signal does; false
+// when a signal ended the wait. The signals are held back from the check for
+// one already noted to the wait itself, so one that comes in between is not
+// missed; once one is noted, only what is there already counts.
+bool wait_for(int fd, short events)
 {
+    pollfd wanted{fd, events, 0};
+    if (noted_interrupt())
+        return ::poll(&wanted, 1, 0) == 1;
     sigset_t watched, before;
     sigemptyset(&watched);
     for (const int signal : watched_signals)
         sigaddset(&watched, signal);
     pthread_sigmask(SIG_BLOCK, &watched, &before);
-    bool input = false;
-    if (!pending_signal) {
+    bool ready = false;
+    if (!noted_interrupt()) {
         // This thread takes the signals while it waits, even where they were held back.
         sigset_t during = before;
         for (const int signal : watched_signals)
             sigdelset(&during, signal);
-        pollfd wanted{fd, POLLIN, 0};
-        input = ::ppoll(&wanted, 1, nullptr, &during) >= 0 || errno != EINTR;
+        int got;
+        do
+            got = ::ppoll(&wanted, 1, nullptr, &during);
+        while (got < 0 && errno == EINTR && !noted_interrupt());
+        ready = got >= 0 || errno != EINTR;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return input;
+    return ready;
 }
+
+}  // namespace
+
+bool wait_for_input(int fd) { return !noted_interrupt() && wait_for(fd, POLLIN); }
+
+bool wait_for_room(int fd) { return wait_for(fd, POLLOUT); }
 
 void end_by(int signal)
 {

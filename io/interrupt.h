@@ -32,6 +32,12 @@ void stop_if_interrupted();
 // missed. A regular file needs no wait: its reads never block.
 bool wait_for_input(int fd);
 
+// Waits until `fd` can take a write (or has an error to report) or a watched
+// signal comes; false when a signal ended the wait. Once one is noted it does
+// not wait at all: false when there is no room then. As wait_for_input, no
+// signal is missed between the check and the wait.
+bool wait_for_room(int fd);
+
 // Ends the process by `signal`, as if it had not been caught.
 [[noreturn]] void end_by(int signal);
 

@@ -108,6 +108,14 @@ TEST(SeveralInputs, AFifoIsNotOpenedByTheCheck)
     EXPECT_EQ(run.files.size(), 0u);
 }
 
+std::string journal_lines(int count)
+{
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += "_journal_line_" + std::to_string(i) + "\n";
+    return lines;
+}
+
 // Each file is read back; one the reader refuses is reported and the run goes on.
 const std::string duplicate_tag = "data_x\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n";
 
@@ -136,7 +144,25 @@ INSTANTIATE_TEST_SUITE_P(
                {"2.cif", "data_2\n" + formula_c}},
               1,
               "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
-              "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n")),
+              "cifsplit: unexpected end of file in 'b.cif'; 2.cif is incomplete\n"),
+        // A file an error cuts short is not read back: one error, one line.
+        batch("not_the_file_an_error_cuts_short", {"--check", "a.cif"},
+              {{"a.cif", duplicate_tag + "_publ_section_comment\n;\nno end\n"}},
+              {{"1.cif", "data_1\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n"}}, 1,
+              "cifsplit: unexpected end of file in 'a.cif'; 1.cif is incomplete\n"),
+        // Nor one a header overflow cuts short (its tags have no values); the
+        // report of a whole file before it still comes first.
+        [] {
+            RunCase c = batch("not_the_file_a_header_overflow_cuts_short", {"--check", "a.cif"},
+                              {{"a.cif", duplicate_tag + "data_h\n" + journal_lines(501) + formula_d}},
+                              {{"1.cif", "data_1\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n"},
+                               {"2.cif", "data_2\n" + journal_lines(501)}},
+                              1,
+                              "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
+                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+            c.out = " ntm > 500...\n";
+            return c;
+        }()),
     case_name);
 
 // The reader is a module of its own: a program without it refuses --check
@@ -190,14 +216,6 @@ TEST(Check, WithoutProcTheReaderIsNotLookedForFromTheWorkingFolder)
 // The manifest: a row for each input block of each finished file, as the
 // files are closed, so that after an error it lists exactly the whole files.
 const std::string manifest_head = "file\tinput\tline\tblock\n";
-
-std::string journal_lines(int count)
-{
-    std::string lines;
-    for (int i = 0; i < count; ++i)
-        lines += "_journal_line_" + std::to_string(i) + "\n";
-    return lines;
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Manifest, Runs,
@@ -310,31 +328,65 @@ INSTANTIATE_TEST_SUITE_P(
                {"01.cif", "file\tinput\tline\treason\ttext\n"}})),
     case_name);
 
-// After an interrupt the manifest lists the files kept, and not the one removed.
-TEST(Manifest, ListsTheWholeFilesAfterAnInterrupt)
+// After an interrupt the manifest and the list of -v name the files kept, and
+// not the one removed; after a kill, whose end the program does not see, they
+// name the first files kept, each of them whole.
+class ListedAfterASignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(ListedAfterASignal, AreTheWholeFiles)
 {
+    const int signal = GetParam();
     std::string input;
     for (int i = 0; i < 200'000; ++i)
         input += "data_b" + std::to_string(i) + "\n" + formula_c;
     RunOptions options;
-    options.arguments = {"--manifest=m.tsv", "a.cif"};
-    options.signal = SIGINT;
+    options.arguments = {"-v", "--manifest=m.tsv", "a.cif"};
+    options.signal = signal;
     options.signal_once_created = "1000.cif";
     const RunResult run = run_cifsplit({{"a.cif", input}}, "", options);
-    ASSERT_EQ(run.status, 128 + SIGINT) << run.err;
+    ASSERT_EQ(run.status, 128 + signal) << run.err;
+    const auto whole = [&](std::size_t n) {
+        const std::string file = std::to_string(n) + ".cif";
+        return run.files.contains(file) && run.files.at(file) == "data_" + std::to_string(n) + "\n" + formula_c;
+    };
+    std::size_t kept = 0;
+    while (whole(kept + 1))
+        ++kept;
+    // The last file may be there unfinished after a kill, and only then.
+    const std::size_t others = run.files.size() - 2 - kept;
+    EXPECT_EQ(others, signal == SIGKILL ? others & 1 : 0) << kept << " whole files";
+
     const std::string& rows = run.files.at("m.tsv");
     ASSERT_TRUE(rows.starts_with(manifest_head));
-    std::size_t listed = 0;
-    for (std::size_t at = manifest_head.size(); at < rows.size(); at = rows.find('\n', at) + 1) {
-        ++listed;
-        const std::string file = std::to_string(listed) + ".cif";
-        ASSERT_EQ(rows.substr(at, rows.find('\n', at) - at),
-                  file + "\ta.cif\t" + std::to_string(2 * listed - 1) + "\tb" + std::to_string(listed - 1));
-        EXPECT_EQ(run.files.at(file), "data_" + std::to_string(listed) + "\n" + formula_c) << file;
+    std::size_t rows_listed = 0;
+    for (std::size_t at = manifest_head.size(), end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::size_t n = ++rows_listed;
+        ASSERT_EQ(rows.substr(at, end - at),
+                  std::to_string(n) + ".cif\ta.cif\t" + std::to_string(2 * n - 1) + "\tb" + std::to_string(n - 1));
     }
-    // Every file kept is listed: the one the interrupt cut short was removed.
-    EXPECT_EQ(run.files.size(), listed + 2);
+    std::size_t lines_listed = 0;
+    std::size_t at = 0;
+    for (std::size_t end; (end = run.err.find('\n', at)) != std::string::npos && run.err[at] != 'c'; at = end + 1) {
+        const std::size_t n = ++lines_listed;
+        ASSERT_EQ(run.err.substr(at, end - at),
+                  std::to_string(n) + ".cif: line " + std::to_string(2 * n - 1) + " data_b" + std::to_string(n - 1));
+    }
+    if (signal == SIGKILL) {
+        EXPECT_LE(rows_listed, kept);
+        EXPECT_LE(lines_listed, kept);
+    } else {
+        EXPECT_EQ(rows_listed, kept);
+        EXPECT_EQ(lines_listed, kept);
+        // The signal may come between two blocks, with no file open.
+        const std::string report = run.err.substr(at);
+        EXPECT_TRUE(report == "cifsplit: interrupted\n" ||
+                    report == "cifsplit: interrupted; removed the unfinished '" + std::to_string(kept + 1) + ".cif'\n")
+            << report;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Manifest, ListedAfterASignal, ::testing::Values(SIGINT, SIGKILL),
+                         [](const auto& info) { return info.param == SIGINT ? "interrupt" : "kill"; });
 
 }  // namespace
 }  // namespace cifsplit::testing

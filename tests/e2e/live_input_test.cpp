@@ -176,13 +176,18 @@ pid_t start_program(const fs::path& folder, int stream, int into, const std::vec
     return pid;
 }
 
-// Waits, ten seconds at the most, until the pipe read at `fd` is full to
-// within a line and fills no further; returns how many bytes it holds.
+// A pipe the program sees as full: it writes to a pipe once a page is free
+// (a write of PIPE_BUF bytes at most then cannot wait), so the last page may
+// stay part empty.
+constexpr int full_but = 2 * PIPE_BUF;
+
+// Waits, ten seconds at the most, until the pipe read at `fd` is full and
+// fills no further; returns how many bytes it holds.
 int wait_until_full(int fd)
 {
     const int capacity = fcntl(fd, F_GETPIPE_SZ);
     int waiting = 0;
-    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - PIPE_BUF && waiting == before); ++i) {
+    for (int i = 0, before = -1; i < 500 && !(waiting > capacity - full_but && waiting == before); ++i) {
         before = waiting;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (ioctl(fd, FIONREAD, &waiting) != 0)
@@ -384,7 +389,7 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
     // The program waits to write the rest of its list.
     const int waiting = wait_until_full(list[0]);
     const int capacity = fcntl(list[0], F_GETPIPE_SZ);
-    ASSERT_GT(waiting, capacity - PIPE_BUF);
+    ASSERT_GT(waiting, capacity - full_but);
     kill(pid, SIGINT);
     const std::string listed = read_all(list[0]);
     int status = 0;
@@ -404,14 +409,151 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
         ASSERT_TRUE(files.contains(name)) << name;
         EXPECT_EQ(files[name], expected[name]) << name;
     }
-    const std::size_t report_at = listed.rfind("cifsplit: interrupted");
-    ASSERT_NE(report_at, std::string::npos) << listed.substr(listed.size() - std::min<std::size_t>(listed.size(), 200));
-    EXPECT_TRUE(listed.ends_with("\n"));
-    EXPECT_GE(report_at, static_cast<std::size_t>(waiting));
-    const std::string last_listed = std::to_string(std::count(listed.begin(), listed.end(), '\n') - 1) + ".cif: ";
-    EXPECT_NE(listed.find(last_listed), std::string::npos);
-    EXPECT_LE(static_cast<std::size_t>(std::count(listed.begin(), listed.end(), '\n') - 1), files.size());
-    EXPECT_TRUE(listed.starts_with("1.cif: line 1 data_b1\n2.cif: line 3 data_b2\n"));
+    // Whole lines of the first files. Once the signal has come no write
+    // waits, so the report goes only where the pipe had room for it then: it
+    // may be missing, as the reader here begins only after the signal.
+    std::size_t at = 0;
+    std::size_t n = 0;
+    for (std::size_t end; (end = listed.find('\n', at)) != std::string::npos && listed[at] != 'c'; at = end + 1) {
+        ++n;
+        ASSERT_EQ(listed.substr(at, end - at),
+                  std::to_string(n) + ".cif: line " + std::to_string(2 * n - 1) + " data_b" + std::to_string(n));
+    }
+    EXPECT_GE(at, static_cast<std::size_t>(waiting));
+    EXPECT_LE(n, files.size());
+    const std::string report = listed.substr(at);
+    EXPECT_TRUE(report.empty() || report == "cifsplit: interrupted\n" ||
+                report == "cifsplit: interrupted; removed the unfinished '" + std::to_string(files.size() + 1) + ".cif'\n")
+        << report;
+}
+
+// Standard error into a pipe that nobody reads: the reports of --check (which
+// the files' writer makes) and the lines of -v wait on it. A signal still ends
+// the run at once, and the manifest, a file, lists exactly the files kept,
+// whole; what reached the pipe is whole lines about the first of them.
+class ReportsOnAFullPipe : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ReportsOnAFullPipe, ASignalEndsTheRunAndTheManifestListsTheFilesKept)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-reports-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    // Each block refused by the check: a tag twice.
+    const std::string body = "_chemical_formula_sum C\n_cell_length_a 1\n_cell_length_a 2\n";
+    std::string input;
+    for (int i = 1; i <= 20'000; ++i)
+        input += "data_b" + std::to_string(i) + "\n" + body;
+    write_folder(folder, {{"dups.cif", input}, {"out/", ""}});
+    std::vector<std::string> arguments = GetParam();
+    for (const char* argument : {"--manifest=m.tsv", "-C", "out", "dups.cif"})
+        arguments.push_back(argument);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], arguments);
+    ::close(errors[1]);
+    wait_until_full(errors[0]);
+    kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    const std::string reports = read_all(errors[0]);
+    ::close(errors[0]);
+    const Folder files = read_folder(folder / "out");
+    const std::string rows = text_of(folder / "m.tsv");
+    fs::remove_all(folder);
+
+    ASSERT_TRUE(ended) << "the run did not end within 5 s of the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    // The files kept are 1.cif on, whole; the one cut short is removed.
+    ASSERT_FALSE(files.empty());
+    for (std::size_t n = 1; n <= files.size(); ++n) {
+        const std::string name = std::to_string(n) + ".cif";
+        ASSERT_TRUE(files.contains(name)) << name;
+        EXPECT_EQ(files.at(name), "data_" + std::to_string(n) + "\n" + body) << name;
+    }
+    std::string listed = "file\tinput\tline\tblock\n";
+    for (std::size_t n = 1; n <= files.size(); ++n)
+        listed += "out/" + std::to_string(n) + ".cif\tdups.cif\t" + std::to_string(4 * n - 3) + "\tb" +
+                  std::to_string(n) + "\n";
+    EXPECT_TRUE(rows == listed) << "the manifest lists " << std::count(rows.begin(), rows.end(), '\n') - 1
+                                << " files of " << files.size();
+    // Whole lines, of files kept, in order; the interrupt's report, when it found room, last.
+    const bool checked = std::ranges::count(GetParam(), "--check") > 0;
+    const bool verbose = std::ranges::count(GetParam(), "-v") > 0;
+    std::size_t at = 0;
+    for (std::size_t n = 1; at < reports.size() && !reports.substr(at).starts_with("cifsplit: interrupted"); ++n) {
+        ASSERT_LE(n, files.size());
+        const std::string name = "out/" + std::to_string(n) + ".cif";
+        for (const std::string& line :
+             {checked ? "cifsplit: " + name + " is not valid CIF: " + name + ":4 in data_" + std::to_string(n) +
+                            ": duplicate tag _cell_length_a\n"
+                      : std::string(),
+              verbose ? name + ": line " + std::to_string(4 * n - 3) + " data_b" + std::to_string(n) + "\n"
+                      : std::string()}) {
+            if (at == reports.size())
+                break;
+            ASSERT_EQ(reports.substr(at, line.size()), line) << "at byte " << at;
+            at += line.size();
+        }
+    }
+    if (at < reports.size()) {
+        EXPECT_TRUE(reports.substr(at) == "cifsplit: interrupted\n" ||
+                    reports.substr(at) == "cifsplit: interrupted; removed the unfinished 'out/" +
+                                              std::to_string(files.size() + 1) + ".cif'\n")
+            << reports.substr(at);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveInput, ReportsOnAFullPipe,
+                         ::testing::Values(std::vector<std::string>{"--check"}, std::vector<std::string>{"-v"},
+                                           std::vector<std::string>{"--check", "-v"}),
+                         [](const auto& info) {
+                             return info.param.size() == 2 ? std::string("check_and_verbose")
+                                                           : info.param[0] == "-v" ? "verbose" : "check";
+                         });
+
+// A FIFO's open waits for a writer: a signal then is an interrupt as any other.
+TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    ASSERT_EQ(mkfifo((folder / "f").c_str(), 0600), 0);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], {"f"});
+    ::close(errors[1]);
+    // Asleep in the open, and not before it (where the signal would end it unseen).
+    const auto asleep_in_open = [&] {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string where;
+        std::getline(wchan, where);
+        return where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !asleep_in_open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool waited = asleep_in_open();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string reports = read_all(errors[0]);
+    ::close(errors[0]);
+    // Nothing made: the FIFO alone is there (and not read, which would wait).
+    const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    fs::remove_all(folder);
+    if (!waited)
+        GTEST_SKIP() << "/proc does not tell where the program waits";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(reports, "cifsplit: interrupted\n");
+    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

@@ -696,6 +696,51 @@ TEST(Limits, NoRoomForTheWriterThread)
     expect_run(c);
 }
 
+// Address space so short that the runtime may not get its own memory for
+// exceptions: at every limit where the program starts at all, the run is
+// whole or ends with the report of its shortage, never with an abort. The
+// limits go in small steps from where the system cannot load the program to
+// where the run has room.
+TEST(Limits, TooLittleAddressSpaceIsReportedAtEveryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limits leave";
+#endif
+    // Enough output for the writer thread to be wanted.
+    const Blocks many = blocks(std::vector<std::size_t>(1500, 3));
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        Blocks input;
+    } runs[] = {{"two_blocks", {"multi.cif"}, two}, {"lists_and_the_writer", {"-v", "--manifest=m.tsv", "multi.cif"}, many}};
+    int started = 0;
+    for (const auto& run_of : runs) {
+        // Finely where the program begins to start (about 3 MB here), then coarsely.
+        for (long long kib = 2800; kib <= 8000; kib += kib < 3600 ? 20 : 400) {
+            SCOPED_TRACE(std::string(run_of.name) + " at " + std::to_string(kib) + " KiB");
+            RunOptions options;
+            options.address_space_limit = kib * 1024;
+            options.arguments = run_of.arguments;
+            options.skip_files = true;
+            const RunResult run = run_cifsplit({{"multi.cif", run_of.input.input}}, "", options);
+            // The system's loader could not map the program (the program has no status 127).
+            if (run.status == 127)
+                continue;
+            ++started;
+            if (run.status == 0)
+                continue;
+            EXPECT_EQ(run.status, 1) << run.err;
+            // After the lines of -v, if any: one line.
+            const std::size_t last = run.err.rfind('\n', run.err.size() - 2) + 1;
+            const std::string report = run.err.substr(run.err.size() > 1 ? last : 0);
+            EXPECT_TRUE(report == "cifsplit: out of memory\n" ||
+                        (report.starts_with("cifsplit: out of memory; ") && report.ends_with(".cif is incomplete\n")))
+                << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 300));
+        }
+    }
+    EXPECT_GT(started, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Out of memory, made to happen on purpose: one report line and status 1 on
 // every path, and what was written before stays.
