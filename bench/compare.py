@@ -51,6 +51,8 @@ def command(build, which, mb, cli):
         return [os.path.join(build, "cifsplit")], f"{rel_input}\n1\n0\n".encode()
     if which == "replay":
         return [os.path.join(build, "bench", "replay"), "../kept", rel_input + ".cif"], b""
+    if which == "floor_rename":
+        return [os.path.join(build, "bench", "floor"), "--rename", rel_input + ".cif"], b""
     return [os.path.join(build, "bench", "floor"), rel_input + ".cif"], b""
 
 
@@ -96,7 +98,7 @@ def bench_size(build, mb, runs, opts):
     made = subprocess.run([sys.executable, os.path.join(HERE, "make_input.py"), str(mb), path],
                           check=True, capture_output=True, text=True).stdout.split()
     size, lines = int(made[0]), int(made[2])
-    programs = ["cifsplit", "floor"] + ([] if opts.no_replay else ["replay"])
+    programs = ["cifsplit", "floor", "floor_rename"] + ([] if opts.no_replay else ["replay"])
     print(f"\n== {mb} MB input: {size} bytes, {lines} lines; {runs} runs each, in turn"
           + (f"; all pinned to CPU {opts.pin}" if opts.pin is not None else ""), flush=True)
     # Warm-up; cifsplit's output stays as the files that the replay makes again.
@@ -119,12 +121,18 @@ def bench_size(build, mb, runs, opts):
               f"  sys {s['median_sys']:.2f} s  peak RSS {s['peak_rss_kb']} KB  files {s['files']}")
         s["mb_per_s"] = size / 1e6 / s["median_wall"]
         s["walls"] = [r["wall"] for r in results[which]]
-    ratio = stats["cifsplit"]["median_wall"] / stats["floor"]["median_wall"]
+    # cifsplit writes each file under a hidden name and renames it once whole:
+    # the floor that does the same is the one it is held to.
+    ratio = stats["cifsplit"]["median_wall"] / stats["floor_rename"]["median_wall"]
+    plain_ratio = stats["cifsplit"]["median_wall"] / stats["floor"]["median_wall"]
     # On one core the rules' time adds to the file system's: the target is looser there.
     target = 1.15 if opts.pin is not None else 1.0
-    print(f"  ratio cifsplit/floor {ratio:.2f}  (target <= {target}: {'holds' if ratio <= target else 'MISSED'})"
+    print(f"  ratio cifsplit/floor without renames {plain_ratio:.2f}; the renames' own cost: floor_rename/floor "
+          f"{stats['floor_rename']['median_wall'] / stats['floor']['median_wall']:.2f}")
+    print(f"  ratio cifsplit/floor_rename {ratio:.2f}  (target <= {target}: {'holds' if ratio <= target else 'MISSED'})"
           f"  cifsplit peak RSS {'<=' if stats['cifsplit']['peak_rss_kb'] <= 4096 else '>'} 4 MB", flush=True)
-    result = {"mb": mb, "bytes": size, "lines": lines, "pinned_cpu": opts.pin, "ratio": ratio, **stats}
+    result = {"mb": mb, "bytes": size, "lines": lines, "pinned_cpu": opts.pin, "ratio": ratio,
+              "ratio_plain_floor": plain_ratio, **stats}
     if "replay" in stats:
         result["ratio_replay"] = stats["cifsplit"]["median_wall"] / stats["replay"]["median_wall"]
         print(f"  ratio cifsplit/replay {result['ratio_replay']:.2f}  (the replay makes cifsplit's own"
@@ -150,7 +158,7 @@ def main():
     if len(all_results) > 1:
         base = all_results[0]
         for r in all_results[1:]:
-            shown = [w for w in ("cifsplit", "floor", "replay") if w in r]
+            shown = [w for w in ("cifsplit", "floor", "floor_rename", "replay") if w in r]
             print(f"\nscaling {r['mb']} MB / {base['mb']} MB: "
                   + ", ".join(f"{w} {r[w]['median_wall'] / base[w]['median_wall']:.1f}x" for w in shown)
                   + f" (input {r['bytes'] / base['bytes']:.1f}x)")

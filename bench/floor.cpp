@@ -3,13 +3,18 @@
 // starts a new numbered file at each "data_" line and writes every other line,
 // whole, through a 64 KiB buffer.
 //
-// Usage: floor INPUT.cif   (the files 1.cif, 2.cif, ... go to the working directory)
+// Usage: floor [--rename] INPUT.cif   (the files 1.cif, 2.cif, ... go to the
+// working directory). With --rename each file is written under a hidden name
+// and renamed, never over another, once whole, as cifsplit writes its files:
+// the floor of that work.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -33,7 +38,9 @@ public:
     {
         close();
         std::snprintf(name_, sizeof name_, "%ld.cif", number);
-        fd_ = ::open(name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (rename_)
+            std::snprintf(hidden_, sizeof hidden_, ".floor-%ld", number);
+        fd_ = ::open(rename_ ? hidden_ : name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             fail("create", name_);
         char header[32];
@@ -65,7 +72,11 @@ public:
         if (::close(fd_) != 0)
             fail("close", name_);
         fd_ = -1;
+        if (rename_ && ::renameat2(AT_FDCWD, hidden_, AT_FDCWD, name_, RENAME_NOREPLACE) != 0)
+            fail("rename", name_);
     }
+
+    bool rename_ = false;
 
 private:
     void flush()
@@ -90,6 +101,7 @@ private:
 
     int fd_ = -1;
     char name_[32] = {};
+    char hidden_[32] = {};
     std::size_t used_ = 0;
     char buffer_[buffer_size];
 };
@@ -114,8 +126,13 @@ void handle_line(std::string_view line)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--rename") {
+        output.rename_ = true;
+        --argc;
+        ++argv;
+    }
     if (argc != 2) {
-        std::fputs("usage: floor INPUT.cif\n", stderr);
+        std::fputs("usage: floor [--rename] INPUT.cif\n", stderr);
         return 2;
     }
     const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
