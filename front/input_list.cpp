@@ -7,6 +7,7 @@
 
 #include "front/run.h"
 #include "io/errors.h"
+#include "io/whole_file.h"
 
 namespace cifsplit {
 
@@ -32,27 +33,17 @@ std::string whole_list(const InputList& list)
         if (!standard)
             ::close(fd);
     };
-    std::string bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            done();
-            throw io_error("read", standard ? std::string(standard_input_report) : list.path, error);
-        }
-        if (bytes.size() + static_cast<std::size_t>(got) > largest_input_list) {
-            done();
-            throw RunError("the list of inputs '" + shown_list(list) + "' is larger than 64 MiB");
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    std::optional<std::string> bytes;
+    try {
+        bytes = read_whole(fd, standard ? std::string(standard_input_report) : list.path, largest_input_list);
+    } catch (...) {
+        done();
+        throw;
     }
     done();
-    return bytes;
+    if (!bytes)
+        throw RunError("the list of inputs '" + shown_list(list) + "' is larger than 64 MiB");
+    return *bytes;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "chain/block_name.h"
 #include "front/number.h"
 #include "io/errors.h"
+#include "io/whole_file.h"
 
 namespace cifsplit {
 
@@ -26,27 +27,18 @@ std::vector<std::string> lines_of_file(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw io_error("open", path, errno);
-    std::string bytes;
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            throw io_error("read", path, error);
-        }
-        // Its lines go into every file: a larger one is no list of lines.
-        if (bytes.size() + static_cast<std::size_t>(got) > largest_insert_file) {
-            ::close(fd);
-            throw RunError("the insert file '" + shown_name(path) + "' is larger than 1 MiB");
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    std::optional<std::string> read;
+    try {
+        read = read_whole(fd, path, largest_insert_file);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
+    // Its lines go into every file: a larger one is no list of lines.
+    if (!read)
+        throw RunError("the insert file '" + shown_name(path) + "' is larger than 1 MiB");
+    const std::string& bytes = *read;
     std::vector<std::string> lines;
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t end = rest.find('\n');

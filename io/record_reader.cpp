@@ -292,18 +292,25 @@ bool RecordReader::read_with_tail(Line& line, std::string_view tail)
     return true;
 }
 
+// The record of the line that ends at `lf`, in the chunk; returns what
+// follows column 80, for the caller to keep as the line's tail.
+[[gnu::always_inline]] inline std::string_view RecordReader::record_to(Line& line, const char* lf)
+{
+    const char* p = pos_;
+    const char* stop = lf;
+    pos_ = stop + 1;
+    const std::size_t lead = skip_blanks(p, stop);
+    if (stop > p && stop[-1] == '\r')
+        --stop;
+    ++line_number_;
+    return make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+}
+
 bool RecordReader::read(Line& line)
 {
     // The usual case: the whole line lies in the chunk.
     if (const char* const lf = find_line_end(pos_, end_); lf != end_) {
-        const char* p = pos_;
-        const char* stop = lf;
-        pos_ = stop + 1;
-        const std::size_t lead = skip_blanks(p, stop);
-        if (stop > p && stop[-1] == '\r')
-            --stop;
-        ++line_number_;
-        const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+        const std::string_view tail = record_to(line, lf);
         if (!tail.empty())
             return read_with_tail(line, tail);
         line.drop_tail();
@@ -319,14 +326,7 @@ bool RecordReader::read(Line& line)
     // A line that may run past column 80 is read() with its tail.
     if (lf == end_ || static_cast<std::size_t>(lf - pos_) > line_width)
         return false;
-    const char* p = pos_;
-    const char* stop = lf;
-    pos_ = stop + 1;
-    const std::size_t lead = skip_blanks(p, stop);
-    if (stop > p && stop[-1] == '\r')
-        --stop;
-    ++line_number_;
-    make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+    record_to(line, lf);
     line.drop_tail();
     return true;
 }

@@ -71,6 +71,7 @@ private:
     // read() calls others only as its last step, so that the usual line
     // needs no register saved.
     [[gnu::noinline]] bool read_with_tail(Line& line, std::string_view tail);
+    std::string_view record_to(Line& line, const char* lf);
 
     int fd_ = -1;
     bool may_wait_ = false;  // not a regular file: a read may wait for input
