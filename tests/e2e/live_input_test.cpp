@@ -176,6 +176,20 @@ pid_t start_program(const fs::path& folder, int stream, int into, const std::vec
     return pid;
 }
 
+// Sends SIGTERM and waits up to 5 s for the program to end; kills it past that.
+bool ends_on_term(pid_t pid, int& status)
+{
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 // A pipe the program sees as full: it writes to a pipe once a page is free
 // (a write of PIPE_BUF bytes at most then cannot wait), so the last page may
 // stay part empty.
@@ -331,18 +345,8 @@ TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
     const pid_t pid = start_program(folder, STDOUT_FILENO, table[1], {"--removed=-", "multi.cif"});
     ::close(table[1]);
     wait_until_full(table[0]);
-    kill(pid, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    const bool ended = ends_on_term(pid, status);
     const std::string rows = read_all(table[0]);
     ::close(table[0]);
     fs::remove_all(folder);
@@ -452,18 +456,8 @@ TEST_P(ReportsOnAFullPipe, ASignalEndsTheRunAndTheManifestListsTheFilesKept)
     const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], arguments);
     ::close(errors[1]);
     wait_until_full(errors[0]);
-    kill(pid, SIGTERM);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 500 && !ended; ++i) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+    const bool ended = ends_on_term(pid, status);
     const std::string reports = read_all(errors[0]);
     ::close(errors[0]);
     const Folder files = read_folder(folder / "out");
