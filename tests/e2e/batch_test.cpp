@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"out/3.cif", "data_3\n_journal_name_full 'J'\n" + formula_d}},
                               0,
                               "out/1.cif: a.cif line 1 data_x\nout/2.cif: a.cif line 3 data_y\n"
-                              "out/3.cif: - line 1 data_pub, line 3 data_q\n");
+                              "out/3.cif: - line 1 data_pub, line 3 data_q\n"
+                              "cifsplit: 2 inputs, 3 files written, 1 block joined\n");
             c.answers = "data_pub\n_journal_name_full 'J'\ndata_q\n" + formula_d;
             return c;
         }()),
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"2.cif", "data_2\n" + journal_lines(501)}},
                               1,
                               "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = " ntm > 500...\n";
             return c;
         }()),
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"m.tsv", manifest_head + "1.cif\ta.cif\t1\ta\n"}},
                               1,
                               "1.cif: line 1 data_a\n"
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = " ntm > 500...\n";
             return c;
         }(),
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             RunCase c = batch("no_overflow_message_in_a_table", {"--manifest=-", "a.cif"},
                               {{"a.cif", "data_a\n" + formula_c + "data_h\n" + journal_lines(501) + formula_d}},
                               {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + journal_lines(501)}}, 1,
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = manifest_head + "1.cif\ta.cif\t1\ta\n";
             return c;
         }(),
