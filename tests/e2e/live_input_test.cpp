@@ -556,5 +556,53 @@ TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
     EXPECT_EQ(entries, 1);
 }
 
+// An input's last file is closed and listed when the input ends: a FIFO input
+// after it that never opens keeps nothing of it unlisted.
+TEST(LiveInput, AnInputsFilesAreListedBeforeTheNextInputOpens)
+{
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    {
+        std::ofstream(folder / "a.cif") << "data_x\n_chemical_formula_sum C\ndata_y\n_chemical_formula_sum D\n";
+    }
+    ASSERT_EQ(mkfifo((folder / "f").c_str(), 0600), 0);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], {"-v", "--manifest=m.tsv", "a.cif", "f"});
+    ::close(errors[1]);
+    const auto asleep_in_open = [&] {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string where;
+        std::getline(wchan, where);
+        return where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !asleep_in_open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool waited = asleep_in_open();
+    // What the run has told while it waits, before the signal makes it tell the rest.
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    std::string told;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(errors[0], piece, sizeof piece)) > 0;)
+        told.append(piece, static_cast<std::size_t>(got));
+    const std::string listed = text_of(folder / "m.tsv");
+    const bool second_named = fs::exists(folder / "2.cif");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fcntl(errors[0], F_SETFL, 0);
+    const std::string rest = read_all(errors[0]);
+    ::close(errors[0]);
+    fs::remove_all(folder);
+    if (!waited)
+        GTEST_SKIP() << "/proc does not tell where the program waits";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(told, "1.cif: a.cif line 1 data_x\n2.cif: a.cif line 3 data_y\n");
+    EXPECT_EQ(listed, "file\tinput\tline\tblock\n1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n");
+    EXPECT_TRUE(second_named);
+    EXPECT_EQ(rest, "cifsplit: interrupted\n");
+}
+
 }  // namespace
 }  // namespace cifsplit::testing
