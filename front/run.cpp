@@ -246,6 +246,9 @@ public:
     // The current input as named.
     virtual std::string_view shown() const = 0;
     virtual bool several() const = 0;
+    // Whether the next input may keep the run waiting before its first line:
+    // a FIFO's open waits for a writer, standard input's first read for data.
+    virtual bool next_may_wait() const = 0;
 };
 
 class OpenInput final : public Inputs {
@@ -254,6 +257,7 @@ public:
     LineReader* next() override { return std::exchange(given_, true) ? nullptr : &input_; }
     std::string_view shown() const override { return input_.name(); }
     bool several() const override { return false; }
+    bool next_may_wait() const override { return false; }
 
 private:
     LineReader& input_;
@@ -289,6 +293,14 @@ public:
     }
     std::string_view shown() const override { return names_[next_ - 1]; }
     bool several() const override { return names_.size() > 1; }
+    bool next_may_wait() const override
+    {
+        if (next_ == names_.size())
+            return false;
+        const std::string& name = names_[next_];
+        struct stat found {};
+        return name == standard_input_name || ::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode);
+    }
 
 private:
     void close()
@@ -324,14 +336,12 @@ void append_count(std::string& to, std::uint64_t count, std::string_view noun, s
 }
 
 // Each chosen name that decided no line, in the order given: a mistyped name
-// must not pass for a cleaned file.
+// must not pass for a cleaned file. A warning: a console that cannot take it
+// does not change the run's status either.
 void report_unmatched(const ItemChoices& choices, std::FILE* errors)
 {
     for (const auto& [name, choice] : choices.unused())
-        show(errors,
-             "cifsplit: " + std::string(choice == Choice::remove ? "--remove=" : "--keep=") + shown_name(name) +
-                 " matched nothing\n",
-             standard_error_report);
+        report(errors, (choice == Choice::remove ? "--remove=" : "--keep=") + shown_name(name) + " matched nothing");
 }
 
 int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
@@ -413,9 +423,14 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     Splitter splitter(*input, *files, each, log);
                     splitter.run();
                     ++inputs_split;
-                    // Its last file is closed and told of before the next
-                    // input is opened, which may wait for a writer.
-                    files->wait_for_writes();
+                    // Its last file goes to the writer; it is closed and told
+                    // of before the next input can keep the run waiting. (A
+                    // regular file cannot: its files are told of as the
+                    // reading goes on, without a wait for the writer here.)
+                    if (inputs.next_may_wait())
+                        files->wait_for_writes();
+                    else
+                        files->hand_over();
                     report_closed();
                     if (listing) {
                         listing->files_made(files->files_created());
