@@ -106,7 +106,7 @@ public:
             std::rethrow_exception(failure);
     }
 
-    // The blocks that went into the file of the block after them, in the files told of.
+    // The blocks that went into a file begun for another block, in the files told of.
     std::uint64_t joined() const { return joined_; }
 
 private:

@@ -156,14 +156,16 @@ private:
 };
 
 // Runs the program in `folder` with `arguments`, its standard output or
-// error (`stream`) into `into` and the other streams on /dev/null.
-pid_t start_program(const fs::path& folder, int stream, int into, const std::vector<std::string>& arguments)
+// error (`stream`) into `into`, standard input from `input` when given, and
+// the other streams on /dev/null.
+pid_t start_program(const fs::path& folder, int stream, int into, const std::vector<std::string>& arguments,
+                    int input = -1)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-            dup2(fd == stream ? into : null, fd);
+            dup2(fd == stream ? into : fd == STDIN_FILENO && input >= 0 ? input : null, fd);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
@@ -557,25 +559,33 @@ TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
 }
 
 // An input's last file is closed and listed when the input ends: a FIFO input
-// after it that never opens keeps nothing of it unlisted.
-TEST(LiveInput, AnInputsFilesAreListedBeforeTheNextInputOpens)
+// after it that never opens, or standard input that never gives a line,
+// keeps nothing of it unlisted.
+class NextInputWaits : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NextInputWaits, AnInputsFilesAreListedBeforeTheNextInputOpens)
 {
+    const bool fifo = GetParam() == "f";
     std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const fs::path folder = pattern;
     {
         std::ofstream(folder / "a.cif") << "data_x\n_chemical_formula_sum C\ndata_y\n_chemical_formula_sum D\n";
     }
-    ASSERT_EQ(mkfifo((folder / "f").c_str(), 0600), 0);
-    int errors[2];
+    ASSERT_TRUE(!fifo || mkfifo((folder / "f").c_str(), 0600) == 0);
+    int errors[2], input[2];
     ASSERT_EQ(pipe(errors), 0);
-    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], {"-v", "--manifest=m.tsv", "a.cif", "f"});
+    ASSERT_EQ(pipe(input), 0);  // held open, never written
+    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], {"-v", "--manifest=m.tsv", "a.cif", GetParam()},
+                                    input[0]);
     ::close(errors[1]);
+    ::close(input[0]);
     const auto asleep_in_open = [&] {
         std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
         std::string where;
         std::getline(wchan, where);
-        return where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos;
+        return fifo ? where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos
+                    : where.find("pipe") != std::string::npos || where.find("poll") != std::string::npos;
     };
     for (int i = 0; i < 500 && !asleep_in_open(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -594,6 +604,7 @@ TEST(LiveInput, AnInputsFilesAreListedBeforeTheNextInputOpens)
     fcntl(errors[0], F_SETFL, 0);
     const std::string rest = read_all(errors[0]);
     ::close(errors[0]);
+    ::close(input[1]);
     fs::remove_all(folder);
     if (!waited)
         GTEST_SKIP() << "/proc does not tell where the program waits";
@@ -603,6 +614,9 @@ TEST(LiveInput, AnInputsFilesAreListedBeforeTheNextInputOpens)
     EXPECT_TRUE(second_named);
     EXPECT_EQ(rest, "cifsplit: interrupted\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(LiveInput, NextInputWaits, ::testing::Values("f", "-"),
+                         [](const auto& info) { return info.param == "f" ? "fifo" : "standard_input"; });
 
 }  // namespace
 }  // namespace cifsplit::testing
