@@ -91,6 +91,7 @@ public:
             const std::size_t first = next_;
             while (next_ < entries_.size() && entries_[next_].file == entries_[first].file)
                 ++next_;
+            joined_ += next_ - first - 1;
             if (manifest_)
                 attempt(manifest_failed_, [&] { add_rows(first, next_); });
             if (verbose_)
@@ -104,6 +105,9 @@ public:
         if (failure)
             std::rethrow_exception(failure);
     }
+
+    // The blocks that went into a file begun for another block, in the files told of.
+    std::uint64_t joined() const { return joined_; }
 
 private:
     struct Entry {
@@ -182,6 +186,7 @@ private:
     std::vector<Entry> entries_;
     std::size_t next_ = 0;  // the first entry not told
     std::size_t told_ = 0;  // files told of
+    std::uint64_t joined_ = 0;
     std::string line_;      // a report of the check, on its way to the console
     bool console_failed_ = false;
     bool manifest_failed_ = false;
@@ -217,12 +222,15 @@ std::string with_unfinished_file(const std::string& error, const DiskFiles& file
 }
 
 // After an error the record of removed lines is written out as far as it
-// goes; a failure there is not reported over the error.
-void end_listing_after_error(RemovedLog* listing)
+// goes, but for the files never made; a failure there is not reported over
+// the error.
+void end_listing_after_error(RemovedLog* listing, const DiskFiles& files)
 {
     try {
-        if (listing)
+        if (listing) {
+            listing->files_made(files.files_created());
             listing->end_input();
+        }
     } catch (const RunError&) {
     } catch (const Interrupted&) {
         // a reader that does not read: what is written stays written
@@ -238,6 +246,9 @@ public:
     // The current input as named.
     virtual std::string_view shown() const = 0;
     virtual bool several() const = 0;
+    // Whether the next input may keep the run waiting before its first line:
+    // a FIFO's open waits for a writer, standard input's first read for data.
+    virtual bool next_may_wait() const = 0;
 };
 
 class OpenInput final : public Inputs {
@@ -246,6 +257,7 @@ public:
     LineReader* next() override { return std::exchange(given_, true) ? nullptr : &input_; }
     std::string_view shown() const override { return input_.name(); }
     bool several() const override { return false; }
+    bool next_may_wait() const override { return false; }
 
 private:
     LineReader& input_;
@@ -281,6 +293,14 @@ public:
     }
     std::string_view shown() const override { return names_[next_ - 1]; }
     bool several() const override { return names_.size() > 1; }
+    bool next_may_wait() const override
+    {
+        if (next_ == names_.size())
+            return false;
+        const std::string& name = names_[next_];
+        struct stat found {};
+        return name == standard_input_name || ::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode);
+    }
 
 private:
     void close()
@@ -299,6 +319,30 @@ private:
     // fail as an allocation does when memory runs out.
     std::unique_ptr<LineReader> reader_;
 };
+
+// The rows of --removed held back for files the writer has not yet made: past
+// this the reading waits for it.
+constexpr std::size_t most_rows_held = std::size_t{16} << 20;
+
+// "1 file" or "2 files", and what follows.
+void append_count(std::string& to, std::uint64_t count, std::string_view noun, std::string_view after = {})
+{
+    to += std::to_string(count);
+    to += ' ';
+    to += noun;
+    if (count != 1)
+        to += 's';
+    to += after;
+}
+
+// Each chosen name that decided no line, in the order given: a mistyped name
+// must not pass for a cleaned file. A warning: a console that cannot take it
+// does not change the run's status either.
+void report_unmatched(const ItemChoices& choices, std::FILE* errors)
+{
+    for (const auto& [name, choice] : choices.unused())
+        report(errors, (choice == Choice::remove ? "--remove=" : "--keep=") + shown_name(name) + " matched nothing");
+}
 
 int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
 {
@@ -325,6 +369,15 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     };
     RemovedLog* const listing = settings.removed;
+    // A run that made no file leaves no table behind either; once the writer is done.
+    const auto discard_tables_if_no_file = [&] {
+        if (files->files_named() > 0 || (!files->failed() && !files->unfinished().empty()))
+            return;
+        if (settings.manifest)
+            settings.manifest->discard();
+        if (listing)
+            listing->discard();
+    };
     // The input being split. It may outlive the files: it forgets them on the way out.
     LineReader* input = nullptr;
     struct Forget {
@@ -337,7 +390,9 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             }
         }
     } forget{input};
-    ChainSettings each = settings;  // numbered on from one input to the next
+    // Numbered on from one input to the next; its choices note the names that decided a line.
+    ChainSettings each = settings;
+    std::uint64_t inputs_split = 0;
     try {
         try {
             int status = 0;
@@ -351,8 +406,15 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     input->before_each_read([&] {
                         files->hand_over();
                         report_closed();
-                        if (listing)
+                        if (listing) {
+                            listing->files_made(files->files_created());
                             listing->flush();
+                            if (listing->held() > most_rows_held) {
+                                files->wait_for_writes();
+                                listing->files_made(files->files_created());
+                                listing->flush();
+                            }
+                        }
                     });
                     blocks.set_input(inputs.shown());
                     files->set_input(inputs.shown());
@@ -360,8 +422,20 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     BlockLog* const log = named ? static_cast<BlockLog*>(&file_blocks) : blocks.wanted() ? &blocks : nullptr;
                     Splitter splitter(*input, *files, each, log);
                     splitter.run();
-                    if (listing)
+                    ++inputs_split;
+                    // Its last file goes to the writer; it is closed and told
+                    // of before the next input can keep the run waiting. (A
+                    // regular file cannot: its files are told of as the
+                    // reading goes on, without a wait for the writer here.)
+                    if (inputs.next_may_wait())
+                        files->wait_for_writes();
+                    else
+                        files->hand_over();
+                    report_closed();
+                    if (listing) {
+                        listing->files_made(files->files_created());
                         listing->end_input();
+                    }
                     // An input in which no block begins (another format, line
                     // ends of CR alone) is no success.
                     if (splitter.last_number() < each.first_number)
@@ -372,14 +446,21 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     input = nullptr;
                 }
                 files->finish();
+                if (listing)
+                    listing->files_made(files->files_created());
             } catch (const HeaderOverflow& overflow) {
                 // The lines before it are written first; a failure to keep them is
                 // the report instead.
-                const std::string report_line = with_unfinished_file(overflow.what(), *files);
+                std::string overflow_line = overflow.what();
+                if (input)
+                    overflow_line += " in '" + shown_name(input->name()) + "'";
+                const std::string report_line = with_unfinished_file(overflow_line, *files);
                 files->close_unfinished();
                 files->wait_for_writes();
-                if (listing)
+                if (listing) {
+                    listing->files_made(files->files_created());
                     listing->end_input();
+                }
                 report_closed();
                 if (!settings.standard_output_taken)
                     show(console, overflow_message, standard_output_report);
@@ -398,22 +479,44 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             report_closed();
             // A signal while the last files were written or listed ends the run too.
             stop_if_interrupted();
-            return status == 0 && check && check->refused() > 0 ? 3 : status;
+            if (status != 0) {
+                discard_tables_if_no_file();
+                return status;
+            }
+            report_unmatched(each.choices, errors);
+            if (settings.verbose) {
+                std::string summary = "cifsplit: ";
+                append_count(summary, inputs_split, "input", ", ");
+                append_count(summary, files->files_closed(), "file", " written, ");
+                append_count(summary, blocks.joined(), "block", " joined");
+                if (check) {
+                    summary += ", ";
+                    append_count(summary, check->refused(), "file", " refused by --check");
+                }
+                if (listing) {
+                    summary += ", ";
+                    append_count(summary, listing->rows(), "line", " in --removed");
+                }
+                show(errors, summary += '\n', standard_error_report);
+            }
+            return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
-            end_listing_after_error(listing);
+            end_listing_after_error(listing, *files);
             report_closed_after_error();
+            discard_tables_if_no_file();
             report(errors, removed.empty() ? "interrupted"
                                            : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
-        end_listing_after_error(listing);
+        end_listing_after_error(listing, *files);
         report_closed_after_error();
+        discard_tables_if_no_file();
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }

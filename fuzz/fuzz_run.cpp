@@ -258,7 +258,8 @@ Run split(LineReader& reader, const Answers& answers, std::string_view cif)
         // RunError, or a block number too wide for its header line.
         run.outcome = outcome(1, "", "cifsplit: " + std::string(error.what()) + files.incomplete() + "\n");
     } catch (const HeaderOverflow& overflow) {
-        const std::string report = "cifsplit: " + std::string(overflow.what()) + files.incomplete() + "\n";
+        const std::string report = "cifsplit: " + std::string(overflow.what()) + " in '" + shown_name(reader.name()) +
+                                   "'" + files.incomplete() + "\n";
         files.close();
         run.outcome = outcome(1, overflow_message, report);
     }

@@ -432,6 +432,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             throw io_error("create", shown_folder_ + fd_name_, EEXIST);
         open_hidden();
         in_file_ = true;
+        files_created_.fetch_add(1, std::memory_order_release);
         return;
     case OpKind::write:
         for (std::size_t left = op.end - op.begin; left > 0;) {
@@ -507,8 +508,10 @@ void DiskFiles::open_hidden()
 int DiskFiles::give_name()
 {
     if (!rename_refused_) {
-        if (::renameat2(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(folder_, hidden_name_.c_str(), folder_, fd_name_.c_str(), RENAME_NOREPLACE) == 0) {
+            files_named_.fetch_add(1, std::memory_order_release);
             return 0;
+        }
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
         rename_refused_ = true;  // the same for every file of the folder
@@ -518,6 +521,7 @@ int DiskFiles::give_name()
     // The file is whole under its name then; the hidden name left is the
     // caller's to report.
     hidden_left_ = ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0 ? 0 : errno;
+    files_named_.fetch_add(1, std::memory_order_release);
     return 0;
 }
 

@@ -109,6 +109,10 @@ public:
     // How many files the writer has closed, whole: at any time. They are the
     // first ones created.
     std::size_t files_closed() const { return files_closed_.load(std::memory_order_acquire); }
+    // How many files the writer has created (under their hidden names), and
+    // how many have their own names, whole or left unfinished: at any time.
+    std::size_t files_created() const { return files_created_.load(std::memory_order_acquire); }
+    std::size_t files_named() const { return files_named_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left
     // incomplete, if any. Final once the writer is done (after
     // wait_for_writes, finish or discard, or their failure).
@@ -201,6 +205,8 @@ private:
     bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;
     std::atomic<std::size_t> files_closed_{0};
+    std::atomic<std::size_t> files_created_{0};
+    std::atomic<std::size_t> files_named_{0};
 
     std::mutex mutex_;
     std::condition_variable work_;  // the writer waits for buffers here

@@ -82,11 +82,24 @@ void RemovedLog::end_input()
 
 void RemovedLog::flush()
 {
-    table_.flush();
+    while (!file_starts_.empty() && file_starts_.front().file < files_made_)
+        file_starts_.pop_front();
+    if (file_starts_.empty()) {
+        table_.flush();
+        return;
+    }
+    const std::size_t ready = file_starts_.front().offset;
+    if (ready == 0)
+        return;
+    table_.flush_front(ready);
+    for (FileStart& start : file_starts_)
+        start.offset -= ready;
 }
 
 void RemovedLog::close()
 {
+    flush();
+    table_.rows.clear();  // those of files never made
     table_.close();
 }
 
@@ -127,6 +140,7 @@ inline void RemovedLog::put_row(TableRows& to, std::size_t from, std::uint64_t l
 
 void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_view text)
 {
+    ++rows_;
     if (waiting_) {
         put_row(waiting_rows_, file_field_size_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
@@ -201,6 +215,7 @@ void RemovedLog::block_file(std::string_view name)
     }
     file_ += name;
     set_head();
+    file_starts_.push_back({files_begun_++, table_.rows.size()});
     release_waiting();
 }
 

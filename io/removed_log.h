@@ -8,6 +8,7 @@
 // every field.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -35,10 +36,21 @@ public:
     // Lists what still waits for a block's file as going nowhere, writes
     // everything out and stops listening. Throws RunError.
     void end_input();
-    // Writes out the rows so far. Throws RunError.
+    // Writes out the rows so far, but those of the files not yet made.
+    // Throws RunError.
     void flush();
-    // Writes out the rows and closes the file. Throws RunError.
+    // Writes out the rows and closes the file; the rows of files never made
+    // are left out. Throws RunError.
     void close();
+    // Removes the file: the run made no file. Nothing is written afterwards.
+    void discard() { table_.discard(); }
+    // The files made in the run so far, the first `count` the log heard of:
+    // the rows of the others wait.
+    void files_made(std::size_t count) { files_made_ = count; }
+    // The bytes of the rows not written out.
+    std::size_t held() const { return table_.rows.size(); }
+    // The rows listed so far, those waiting included.
+    std::uint64_t rows() const { return rows_; }
 
     void kept() override;
     void removed(Reason reason) override;
@@ -80,6 +92,17 @@ private:
     std::uint64_t block_line_number_ = 0;
     std::string block_line_;
     TableRows waiting_rows_;
+
+    // Where in the table's rows those of each file not known to be made
+    // begin, in order: a row never names a file that was not made.
+    struct FileStart {
+        std::size_t file;  // counted from 0 in the run
+        std::size_t offset;
+    };
+    std::deque<FileStart> file_starts_;
+    std::size_t files_begun_ = 0;
+    std::size_t files_made_ = 0;
+    std::uint64_t rows_ = 0;
 
     std::uint64_t held_number_ = 0;
     std::string held_text_;

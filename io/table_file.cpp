@@ -224,11 +224,11 @@ TableFile::~TableFile()
         ::close(fd_);
 }
 
-void TableFile::flush()
+void TableFile::flush_front(std::size_t size)
 {
     if (failed_)
         return;
-    std::string_view rest = rows.view();
+    std::string_view rest = rows.view().substr(0, size);
     try {
         write_all(fd_, rest, shown_);
     } catch (const RunError&) {
@@ -236,10 +236,13 @@ void TableFile::flush()
         throw;
     } catch (const Interrupted&) {
         // What went out is not written again.
-        rows.erase_front(rows.size() - rest.size());
+        rows.erase_front(size - rest.size());
         throw;
     }
-    rows.clear();
+    if (size == rows.size())
+        rows.clear();
+    else
+        rows.erase_front(size);
 }
 
 void TableFile::close()
@@ -255,7 +258,8 @@ void TableFile::close()
 void TableFile::discard()
 {
     if (!owns_fd_)
-        return;
+        return;  // standard output: what it was given stays given
+    failed_ = true;  // nothing more goes out
     // Only the file made here: not one that has taken its name since.
     struct stat made {}, named {};
     if (::fstat(fd_, &made) == 0 && ::lstat(path_.c_str(), &named) == 0 && made.st_dev == named.st_dev &&

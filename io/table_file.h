@@ -139,10 +139,13 @@ public:
     TableRows rows;
     // Writes out the rows so far; after a failure, nothing more. Throws
     // RunError, or Interrupted.
-    void flush();
+    void flush() { flush_front(rows.size()); }
+    // The same for the first `size` bytes of the rows alone.
+    void flush_front(std::size_t size);
     // Writes out the rows and closes the file. Throws RunError.
     void close();
-    // Removes the file this made, unwritten: the run stopped before it began.
+    // Removes the file this made, whatever it holds: the run made no file
+    // for it to tell of. Nothing is written afterwards.
     void discard();
 
 private:

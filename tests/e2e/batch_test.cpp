@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"out/3.cif", "data_3\n_journal_name_full 'J'\n" + formula_d}},
                               0,
                               "out/1.cif: a.cif line 1 data_x\nout/2.cif: a.cif line 3 data_y\n"
-                              "out/3.cif: - line 1 data_pub, line 3 data_q\n");
+                              "out/3.cif: - line 1 data_pub, line 3 data_q\n"
+                              "cifsplit: 2 inputs, 3 files written, 1 block joined\n");
             c.answers = "data_pub\n_journal_name_full 'J'\ndata_q\n" + formula_d;
             return c;
         }()),
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"2.cif", "data_2\n" + journal_lines(501)}},
                               1,
                               "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = " ntm > 500...\n";
             return c;
         }()),
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"m.tsv", manifest_head + "1.cif\ta.cif\t1\ta\n"}},
                               1,
                               "1.cif: line 1 data_a\n"
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = " ntm > 500...\n";
             return c;
         }(),
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             RunCase c = batch("no_overflow_message_in_a_table", {"--manifest=-", "a.cif"},
                               {{"a.cif", "data_a\n" + formula_c + "data_h\n" + journal_lines(501) + formula_d}},
                               {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + journal_lines(501)}}, 1,
-                              "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n");
+                              "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is incomplete\n");
             c.out = manifest_head + "1.cif\ta.cif\t1\ta\n";
             return c;
         }(),
@@ -387,6 +388,66 @@ TEST_P(ListedAfterASignal, AreTheWholeFiles)
 
 INSTANTIATE_TEST_SUITE_P(Manifest, ListedAfterASignal, ::testing::Values(SIGINT, SIGKILL),
                          [](const auto& info) { return info.param == SIGINT ? "interrupt" : "kill"; });
+
+const std::string removed_head = "file\tinput\tline\treason\ttext\n";
+const std::string shelx_blocks = "data_a\n" + formula_c + "_shelx_x 1\ndata_b\n" + formula_d + "_shelx_y 2\n";
+
+// The ends of a run: the summary of -v, and nothing left of a run that made no file.
+INSTANTIATE_TEST_SUITE_P(
+    RunEnds, Runs,
+    ::testing::Values(
+        batch("the_summary_counts_every_part", {"-v", "--check", "--removed=r.tsv", "--remove=_shelx", "a.cif", "b.cif"},
+              {{"a.cif", duplicate_tag}, {"b.cif", "data_pub\n_journal_name_full 'J'\n_shelx_res 1\n" + one_block}},
+              {{"1.cif", "data_1\n" + formula_c + "_cell_length_a 5\n_cell_length_a 6\n"},
+               {"2.cif", "data_2\n_journal_name_full 'J'\n" + formula_d},
+               {"r.tsv", removed_head + "2.cif\tb.cif\t3\tremoved item\t_shelx_res 1\n"
+                                        "2.cif\tb.cif\t4\tjoined block\tdata_z\n"}},
+              3,
+              "cifsplit: 1.cif is not valid CIF: 1.cif:4 in data_1: duplicate tag _cell_length_a\n"
+              "1.cif: a.cif line 1 data_x\n2.cif: b.cif line 1 data_pub, line 4 data_z\n"
+              "cifsplit: 2 inputs, 2 files written, 1 block joined, 1 file refused by --check, 2 lines in --removed\n"),
+        // After an error the last line is the error's.
+        batch("no_summary_after_an_error", {"-v", "a.cif", "notes.txt"}, {{"a.cif", one_block}, {"notes.txt", "x\n"}},
+              {{"1.cif", "data_1\n" + formula_d}}, 1,
+              "1.cif: a.cif line 1 data_z\ncifsplit: no data block to split in 'notes.txt'\n"),
+        batch("no_block_leaves_no_table", {"--manifest=m.tsv", "--removed=r.tsv", "notes.txt"},
+              {{"notes.txt", "no block\n"}}, {}, 1, "cifsplit: no data block to split in 'notes.txt'\n"),
+        batch("a_taken_first_name_leaves_no_table", {"--manifest=m.tsv", "--removed=r.tsv", "a.cif"},
+              {{"a.cif", two_blocks}, {"1.cif", "mine\n"}}, {}, 1, "cifsplit: cannot create '1.cif': File exists\n"),
+        // A file made, whole or not, keeps the tables that tell of the run.
+        batch("a_file_made_keeps_the_tables", {"--manifest=m.tsv", "a.cif", "notes.txt"},
+              {{"a.cif", one_block}, {"notes.txt", "x\n"}},
+              {{"1.cif", "data_1\n" + formula_d}, {"m.tsv", manifest_head + "1.cif\ta.cif\t1\tz\n"}}, 1,
+              "cifsplit: no data block to split in 'notes.txt'\n"),
+        batch("a_file_left_incomplete_keeps_the_tables", {"--manifest=m.tsv", "a.cif"}, {{"a.cif", cut_in_a_field}},
+              {{"1.cif", "data_1\n" + formula_c}, {"m.tsv", manifest_head}}, 1,
+              "cifsplit: unexpected end of file in 'a.cif'; 1.cif is incomplete\n"),
+        // The rows of a file whose name is taken are left out; those before stay.
+        batch("no_row_for_a_file_never_made", {"--remove=_shelx", "--removed=r.tsv", "a.cif"},
+              {{"a.cif", shelx_blocks}, {"2.cif", "mine\n"}},
+              {{"1.cif", "data_1\n" + formula_c}, {"r.tsv", removed_head + "1.cif\ta.cif\t3\tremoved item\t_shelx_x 1\n"}},
+              1, "cifsplit: cannot create '2.cif': File exists\n"),
+        // The same where the writer has a thread of its own and the rows of
+        // the file never made pass what is held before a write.
+        [] {
+            std::string big = "data_a\n" + formula_c;
+            std::string kept = "data_1\n" + formula_c;
+            for (int i = 0; i < 4000; ++i) {
+                const std::string value = "_cell_note_" + std::to_string(i) + " " + std::string(60, 'v') + "\n";
+                big += value;
+                kept += value;
+            }
+            big += "_shelx_x 1\n";
+            std::string input = big + "data_b\n" + formula_d;
+            for (int i = 0; i < 4000; ++i)
+                input += "_shelx_y" + std::to_string(i) + " 2\n";
+            RunCase c = batch("no_row_for_a_file_never_made_past_a_write", {"--remove=_shelx", "--removed=r.tsv", "a.cif"},
+                              {{"a.cif", input}, {"2.cif", "mine\n"}},
+                              {{"1.cif", kept}, {"r.tsv", removed_head + "1.cif\ta.cif\t4003\tremoved item\t_shelx_x 1\n"}},
+                              1, "cifsplit: cannot create '2.cif': File exists\n");
+            return c;
+        }()),
+    case_name);
 
 }  // namespace
 }  // namespace cifsplit::testing

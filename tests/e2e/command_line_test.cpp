@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "_chemical_formula_sum 'D'\n"}},
                 {{"1.cif", "data_1\n_journal_name_full 'J'\n_chemical_formula_sum 'C'\n"},
                  {"2.cif", "data_2\n_journal_name_full 'J'\n_chemical_formula_sum 'D'\n"}},
-                "1.cif: line 1 data_pub, line 3 data_x\n2.cif: line 6 data_y\n"),
+                "1.cif: line 1 data_pub, line 3 data_x\n2.cif: line 6 data_y\n"
+                "cifsplit: 1 input, 2 files written, 1 block joined\n"),
         // Reports name the files with their folder; only the files made are listed.
         [] {
             RunCase c = command("verbose_into_a_folder_with_a_taken_name", {"-v", "-C", "out", "multi.cif"},
@@ -218,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{odd_name, "data_\x1b\n" + body}, {"o\tut/notes", ""}},
                 {{"o\tut/1.cif", "data_1\n" + body}, {"o\tut/2.cif", "data_2\n" + body}},
                 "o\\tut/1.cif: " + odd_shown + " line 1 data_\\x1b\n"
-                "o\\tut/2.cif: " + odd_shown + " line 1 data_\\x1b\n"),
+                "o\\tut/2.cif: " + odd_shown + " line 1 data_\\x1b\n"
+                "cifsplit: 2 inputs, 2 files written, 0 blocks joined\n"),
         // The file a block was cut short in.
         failing(command("an_unfinished_file", {"-C", "o\nut", "multi.cif"},
                         {{"multi.cif", "data_x\n_publ_section_comment\n;\ncut"}, {"o\nut/notes", ""}},

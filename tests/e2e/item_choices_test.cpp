@@ -36,6 +36,12 @@ RunCase usage_error(const char* name, std::string argument, const std::string& r
     return c;
 }
 
+RunCase with_err(RunCase c, std::string err)
+{
+    c.err = std::move(err);
+    return c;
+}
+
 // A reflection file embedded as a text field, 10,000 lines of it.
 RunCase embedded_reflections()
 {
@@ -116,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                row("1.cif", 8, "text field", "_publ_section_abstract") + row("1.cif", 9, "text field", ";") +
                    row("1.cif", 10, "text field", "Abstract.") + row("1.cif", 11, "text field", ";")),
         // The longest name decides; between two of one length --remove wins.
-        listed("the_longest_match_decides",
+        // The keep of _cell_length_b loses every line to the removal: it decided none.
+        with_err(listed("the_longest_match_decides",
                {"--keep=_refine", "--remove=_refine_ls", "--keep=_refine_ls_wR_factor_ref", "--keep=_cell_length_b",
                 "--remove=_cell_length_b"},
                "data_x\n_cell_length_a 5.0\n_cell_length_b 6.0\n_refine_special_details\n;\nRiding H.\n;\n"
@@ -125,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "_refine_ls_wR_factor_ref 0.08\n"}},
                row("1.cif", 3, "removed item", "_cell_length_b 6.0") +
                    row("1.cif", 8, "removed item", "_refine_ls_R_factor_gt 0.03")),
+                 "cifsplit: --keep=_cell_length_b matched nothing\n"),
         // A loop headed by a kept name stays whole, after the atom sites too.
         listed("a_loop_headed_by_a_kept_name_stays_whole", {"--keep=_atom_type", "--keep=_geom_angle"},
                "data_x\n_cell_length_a 5.0\nloop_\n_atom_type_symbol\n_atom_type_scat_source\nC x\n"
@@ -261,6 +269,59 @@ INSTANTIATE_TEST_SUITE_P(
                {{"1.cif", "data_1\n_chemical_formula_sum C\n_cell_length_a 5.0\n"}},
                row("1.cif", 3, "atom-type loop", "  loop_") + row("1.cif", 3, "atom-type loop", "_atom_type_symbol") +
                    row("1.cif", 4, "atom-type loop", "C"))),
+    case_name);
+
+// A chosen name that decided no line in the whole run is named at its end, in
+// the order given; the status stays. A name used by a later input only is used.
+RunCase unmatched(const char* name, std::vector<std::string> arguments, Folder before, Folder created, int status,
+                  std::string err)
+{
+    RunCase c{.name = name, .before = std::move(before), .answers = "", .created = std::move(created),
+              .status = status, .err = std::move(err), .out = ""};
+    c.options.arguments = std::move(arguments);
+    return c;
+}
+
+const std::string plain_block = "data_x\n_chemical_formula_sum C\n_cell_length_a 5.0\n";
+const std::string plain_file = "data_1\n_chemical_formula_sum C\n_cell_length_a 5.0\n";
+const std::string journal_501 = [] {
+    std::string lines;
+    for (int i = 0; i < 501; ++i)
+        lines += "_journal_name_full J\n";
+    return lines;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Unmatched, Runs,
+    ::testing::Values(
+        unmatched("each_unused_name_in_the_order_given",
+                  {"--remove=_shelx_hkl", "--keep=_cell_length_a", "--keep=_refine_ls", "--remove=_exptl", "a.cif"},
+                  {{"a.cif", plain_block}}, {{"1.cif", plain_file}}, 0,
+                  "cifsplit: --remove=_shelx_hkl matched nothing\n"
+                  "cifsplit: --keep=_refine_ls matched nothing\n"
+                  "cifsplit: --remove=_exptl matched nothing\n"),
+        unmatched("a_name_used_by_a_later_input_only", {"--remove=_cell_length_b", "a.cif", "b.cif"},
+                  {{"a.cif", plain_block}, {"b.cif", "data_y\n_chemical_formula_sum D\n_cell_length_b 6\n"}},
+                  {{"1.cif", plain_file}, {"2.cif", "data_2\n_chemical_formula_sum D\n"}}, 0, ""),
+        // Before the summary of -v, which ends the run's lines.
+        unmatched("before_the_summary", {"-v", "--remove=_shelx_hkl", "a.cif"}, {{"a.cif", plain_block}},
+                  {{"1.cif", plain_file}}, 0,
+                  "1.cif: line 1 data_x\n"
+                  "cifsplit: --remove=_shelx_hkl matched nothing\n"
+                  "cifsplit: 1 input, 1 file written, 0 blocks joined\n"),
+        // Only at a normal end: after an error the report is the last line.
+        unmatched("not_after_an_error", {"--remove=_shelx_hkl", "a.cif", "b.cif"},
+                  {{"a.cif", plain_block}, {"b.cif", "no block\n"}}, {{"1.cif", plain_file}}, 1,
+                  "cifsplit: no data block to split in 'b.cif'\n"),
+        [] {
+            RunCase c = unmatched("not_after_a_header_overflow", {"--remove=_shelx_hkl", "a.cif"},
+                                  {{"a.cif", plain_block + "data_h\n" + journal_501}},
+                                  {{"1.cif", plain_file}, {"2.cif", "data_2\n" + journal_501}}, 1,
+                                  "cifsplit: a publication header of more than 500 lines in 'a.cif'; 2.cif is "
+                                  "incomplete\n");
+            c.out = " ntm > 500...\n";
+            return c;
+        }()),
     case_name);
 
 }  // namespace

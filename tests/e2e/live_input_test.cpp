@@ -156,14 +156,16 @@ private:
 };
 
 // Runs the program in `folder` with `arguments`, its standard output or
-// error (`stream`) into `into` and the other streams on /dev/null.
-pid_t start_program(const fs::path& folder, int stream, int into, const std::vector<std::string>& arguments)
+// error (`stream`) into `into`, standard input from `input` when given, and
+// the other streams on /dev/null.
+pid_t start_program(const fs::path& folder, int stream, int into, const std::vector<std::string>& arguments,
+                    int input = -1)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-            dup2(fd == stream ? into : null, fd);
+            dup2(fd == stream ? into : fd == STDIN_FILENO && input >= 0 ? input : null, fd);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
@@ -549,6 +551,66 @@ TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
     EXPECT_EQ(reports, "cifsplit: interrupted\n");
     EXPECT_EQ(entries, 1);
 }
+
+// An input's last file is closed and listed when the input ends: a FIFO input
+// after it that never opens, or standard input that never gives a line,
+// keeps nothing of it unlisted.
+class NextInputWaits : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NextInputWaits, AnInputsFilesAreListedBeforeTheNextInputOpens)
+{
+    const bool fifo = GetParam() == "f";
+    std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    {
+        std::ofstream(folder / "a.cif") << "data_x\n_chemical_formula_sum C\ndata_y\n_chemical_formula_sum D\n";
+    }
+    ASSERT_TRUE(!fifo || mkfifo((folder / "f").c_str(), 0600) == 0);
+    int errors[2], input[2];
+    ASSERT_EQ(pipe(errors), 0);
+    ASSERT_EQ(pipe(input), 0);  // held open, never written
+    const pid_t pid = start_program(folder, STDERR_FILENO, errors[1], {"-v", "--manifest=m.tsv", "a.cif", GetParam()},
+                                    input[0]);
+    ::close(errors[1]);
+    ::close(input[0]);
+    const auto asleep_in_open = [&] {
+        std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+        std::string where;
+        std::getline(wchan, where);
+        return fifo ? where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos
+                    : where.find("pipe") != std::string::npos || where.find("poll") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !asleep_in_open(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool waited = asleep_in_open();
+    // What the run has told while it waits, before the signal makes it tell the rest.
+    fcntl(errors[0], F_SETFL, O_NONBLOCK);
+    std::string told;
+    char piece[4096];
+    for (ssize_t got; (got = ::read(errors[0], piece, sizeof piece)) > 0;)
+        told.append(piece, static_cast<std::size_t>(got));
+    const std::string listed = text_of(folder / "m.tsv");
+    const bool second_named = fs::exists(folder / "2.cif");
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fcntl(errors[0], F_SETFL, 0);
+    const std::string rest = read_all(errors[0]);
+    ::close(errors[0]);
+    ::close(input[1]);
+    fs::remove_all(folder);
+    if (!waited)
+        GTEST_SKIP() << "/proc does not tell where the program waits";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_EQ(told, "1.cif: a.cif line 1 data_x\n2.cif: a.cif line 3 data_y\n");
+    EXPECT_EQ(listed, "file\tinput\tline\tblock\n1.cif\ta.cif\t1\tx\n2.cif\ta.cif\t3\ty\n");
+    EXPECT_TRUE(second_named);
+    EXPECT_EQ(rest, "cifsplit: interrupted\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LiveInput, NextInputWaits, ::testing::Values("f", "-"),
+                         [](const auto& info) { return info.param == "f" ? "fifo" : "standard_input"; });
 
 }  // namespace
 }  // namespace cifsplit::testing

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "b-0007-I.cif\tpapers/b.cif.gz\t1\tglobal\n"
                          "b-0007-I.cif\tpapers/b.cif.gz\t6\tI\n"
                          "b-0008-4101385.cif\tpapers/b.cif.gz\t8\t4101385\n"}},
-              "b-0007-I.cif: line 1 data_global, line 6 data_I\nb-0008-4101385.cif: line 8 data_4101385\n"),
+              "b-0007-I.cif: line 1 data_global, line 6 data_I\nb-0008-4101385.cif: line 8 data_4101385\n"
+              "cifsplit: 1 input, 2 files written, 1 block joined\n"),
         // The record of removed lines names them too.
         named("removed_lines_name_the_files", {"--removed=r.tsv", "--name=x{n:3}.cif", "b.cif"}, {{"b.cif", paper}},
               {{"x001.cif", "data_1\n" + header_lines + body},

@@ -589,7 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .before = {{"multi.cif", whole_first + header_block(501, false) + second_start}},
                 .created = {{"1.cif", first_file}, {"2.cif", header(2) + journal_lines(501)}},
                 .status = 1,
-                .err = "cifsplit: a publication header of more than 500 lines; 2.cif is incomplete\n",
+                .err = "cifsplit: a publication header of more than 500 lines in 'multi.cif'; 2.cif is incomplete\n",
                 .out = overflow_out},
         RunCase{.name = "the_put_back_loop_counts_and_fits",
                 .before = {{"multi.cif", header_block(497, true) + second_start}},
@@ -599,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .before = {{"multi.cif", header_block(498, true) + second_start}},
                 .created = {{"1.cif", header(1) + journal_lines(498) + authors}},
                 .status = 1,
-                .err = "cifsplit: a publication header of more than 500 lines; 1.cif is incomplete\n",
+                .err = "cifsplit: a publication header of more than 500 lines in 'multi.cif'; 1.cif is incomplete\n",
                 .out = overflow_out},
         RunCase{.name = "a_taken_name_ends_the_run_before_its_block_overflows",
                 .before = {{"multi.cif", "data_a\n_chemical_formula_sum C\n" + header_block(501, false)},
@@ -936,7 +936,7 @@ TEST(Memory, AHeaderOfLongLinesOverflows)
     const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, " ntm > 500...\n");
-    EXPECT_EQ(run.err, "cifsplit: a publication header of more than 64 MiB; 1.cif is incomplete\n");
+    EXPECT_EQ(run.err, "cifsplit: a publication header of more than 64 MiB in 'multi.cif'; 1.cif is incomplete\n");
     if (memory_is_measured()) {
         // The header held, and the 5 MB line being read in its doubling storage.
         EXPECT_LE(run.max_rss_kb, base_kb + line_limit_kb + 16 * 1024);
@@ -986,8 +986,9 @@ TEST(Memory, ManyBlocksListedWithVerbose)
     options.measure_memory = true;
     const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), blocks);
-    EXPECT_TRUE(run.err.ends_with("50000.cif: line 99999 " + name(blocks - 1) + "\n"));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), blocks + 1);
+    EXPECT_TRUE(run.err.ends_with("50000.cif: line 99999 " + name(blocks - 1) +
+                                  "\ncifsplit: 1 input, 50000 files written, 0 blocks joined\n"));
     EXPECT_LE(run.max_rss_kb, base_kb);
 }
 

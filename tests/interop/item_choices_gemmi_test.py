@@ -15,6 +15,7 @@ Exit 0 passed, 1 failed, 77 skipped (no corpus, or no gemmi).
 """
 import collections
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -81,9 +82,16 @@ def check(name, source, program, gemmi, failures, counts, work):
     plain = split(program, os.path.join(work, name + ".plain"), source, [])
     chosen = split(program, os.path.join(work, name + ".chosen"), source, OPTIONS)
     for proc, outputs, record in (plain, chosen):
-        if proc.returncode != 0 or proc.stderr or proc.stdout:
+        # A chosen name no line of the input begins with is named at the end: no other report.
+        errors = proc.stderr.decode("latin-1")
+        unmatched = re.findall(r"^cifsplit: --(?:remove|keep)=(\S+) matched nothing\n", errors, re.M)
+        rest = re.sub(r"^cifsplit: --(?:remove|keep)=\S+ matched nothing\n", "", errors, flags=re.M)
+        if proc.returncode != 0 or rest or proc.stdout:
             failures.append("%s: exit %d, %r" % (name, proc.returncode, proc.stderr[:200]))
             return
+        for chosen_name in unmatched:
+            if any(line.startswith(chosen_name) for line in lines):
+                failures.append("%s: %s said to match nothing" % (name, chosen_name))
     counts["plain bytes"] += sum(len(b) for b in plain[1].values())
     counts["chosen bytes"] += sum(len(b) for b in chosen[1].values())
     if sorted(plain[1]) != sorted(chosen[1]):
