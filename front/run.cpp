@@ -164,6 +164,10 @@ private:
             entries_.clear();
             next_ = 0;
             held_ = 0;
+            // The names of the inputs whose blocks are all told go too: a run
+            // of many inputs holds the names of the few not told yet.
+            for (auto name = inputs_.begin(); name != inputs_.end();)
+                name = name == input_ ? std::next(name) : inputs_.erase(name);
         } else if (next_ > 1024) {
             entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(next_));
             next_ = 0;
