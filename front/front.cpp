@@ -47,10 +47,11 @@ int run_command_line(int argc, char** argv)
     }
 
     const RunSettings settings(command);
-    std::vector<std::string> inputs = command.inputs;
+    InputNames inputs;
+    for (const std::string& name : command.inputs)
+        inputs.add(name);
     for (const InputList& list : command.lists)
-        for (std::string& path : read_input_list(list))
-            inputs.push_back(std::move(path));
+        read_input_list(list, inputs);
     if (inputs.empty())
         throw UsageError("no input file named: the lists of inputs are empty");
     // Every input is checked, and the reader of --check loaded, before

@@ -1,5 +1,6 @@
 #include "front/input_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
@@ -48,10 +49,11 @@ std::string whole_list(const InputList& list)
 
 }  // namespace
 
-std::vector<std::string> read_input_list(const InputList& list)
+void read_input_list(const InputList& list, InputNames& names)
 {
     const std::string bytes = whole_list(list);
-    std::vector<std::string> paths;
+    names.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), list.separator)) + 1,
+                  bytes.size() + 1);
     std::size_t entry = 0;
     for (std::string_view rest = bytes; !rest.empty();) {
         const std::size_t end = rest.find(list.separator);
@@ -66,9 +68,12 @@ std::vector<std::string> read_input_list(const InputList& list)
             throw RunError(option_of(list) + ": entry " + std::to_string(entry) + " of '" + shown_list(list) +
                            "' is an empty name");
         }
-        paths.emplace_back(path == standard_input_name ? "./-" : path);
+        // The system would open the name before it.
+        if (path.find('\0') != std::string_view::npos)
+            throw RunError(option_of(list) + ": entry " + std::to_string(entry) + " of '" + shown_list(list) +
+                           "' holds a NUL byte");
+        names.add(path == standard_input_name ? "./-" : path);
     }
-    return paths;
 }
 
 }  // namespace cifsplit

@@ -3,7 +3,9 @@
 // for a command line.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cifsplit {
@@ -13,14 +15,55 @@ struct InputList {
     char separator;    // '\n', or '\0' as find -print0 writes
 };
 
+// The names of a run's inputs, packed: each ended by a NUL in one buffer,
+// and where each begins. 100,000 paths cost their bytes and 8 more each.
+class InputNames {
+public:
+    InputNames() = default;
+    InputNames(std::initializer_list<std::string_view> names)
+    {
+        for (const std::string_view name : names)
+            add(name);
+    }
+
+    void add(std::string_view name)
+    {
+        starts_.push_back(bytes_.size());
+        bytes_.append(name);
+        bytes_.push_back('\0');
+    }
+    // Room for `names` more of `bytes` in all, so that a long list is not
+    // copied as it grows.
+    void reserve(std::size_t names, std::size_t bytes)
+    {
+        starts_.reserve(starts_.size() + names);
+        bytes_.reserve(bytes_.size() + bytes);
+    }
+
+    std::size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    // Ended by a NUL, for the system's calls.
+    const char* path(std::size_t i) const { return bytes_.data() + starts_[i]; }
+    std::string_view operator[](std::size_t i) const
+    {
+        const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();
+        return {bytes_.data() + starts_[i], end - starts_[i] - 1};
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::size_t> starts_;
+};
+
 // A list holds at most this many bytes: a list of a million paths of 60
 // bytes each fits.
 inline constexpr std::size_t largest_input_list = std::size_t{64} << 20;
 
-// The paths of the list, in its order. Of a list of lines, a CR before the
-// LF is dropped and empty lines are skipped; in a NUL-separated list an empty
-// entry is an error that names its place. A path "-" is a file of that name,
-// not standard input: it comes back as "./-". Throws RunError.
-std::vector<std::string> read_input_list(const InputList& list);
+// The paths of the list, in its order, added to `names`. Of a list of lines,
+// a CR before the LF is dropped, empty lines are skipped, and a NUL is an
+// error; in a NUL-separated list an empty entry is an error. Both name the
+// entry's place. A path "-" is a file of that name, not standard input: it is
+// added as "./-". Throws RunError.
+void read_input_list(const InputList& list, InputNames& names);
 
 }  // namespace cifsplit

@@ -272,7 +272,7 @@ private:
 // the first may come open, as its check opened it.
 class NamedInputs final : public Inputs {
 public:
-    NamedInputs(const std::vector<std::string>& names, OpenedInput first) : names_(names), first_(std::move(first))
+    NamedInputs(const InputNames& names, OpenedInput first) : names_(names), first_(std::move(first))
     {
     }
     NamedInputs(const NamedInputs&) = delete;
@@ -284,7 +284,7 @@ public:
         close();
         if (next_ == names_.size())
             return nullptr;
-        const std::string& name = names_[next_++];
+        const std::string name(names_[next_++]);
         if (name == standard_input_name) {
             reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
         } else {
@@ -301,9 +301,9 @@ public:
     {
         if (next_ == names_.size())
             return false;
-        const std::string& name = names_[next_];
         struct stat found {};
-        return name == standard_input_name || ::stat(name.c_str(), &found) != 0 || !S_ISREG(found.st_mode);
+        return names_[next_] == standard_input_name || ::stat(names_.path(next_), &found) != 0 ||
+               !S_ISREG(found.st_mode);
     }
 
 private:
@@ -315,7 +315,7 @@ private:
         fd_ = -1;
     }
 
-    const std::vector<std::string>& names_;
+    const InputNames& names_;
     OpenedInput first_;  // the first input, when it came open
     std::size_t next_ = 0;
     int fd_ = -1;
@@ -541,22 +541,23 @@ int open_input(const std::string& name)
     }
 }
 
-OpenedInput check_inputs(const std::vector<std::string>& inputs)
+OpenedInput check_inputs(const InputNames& inputs)
 {
     OpenedInput first;
-    for (const std::string& name : inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string_view name = inputs[i];
         if (name == standard_input_name)
             continue;
         struct stat found {};
-        if (::stat(name.c_str(), &found) != 0)
+        if (::stat(inputs.path(i), &found) != 0)
             throw io_error("open", name, errno);
         if (S_ISDIR(found.st_mode))
             throw io_error("read", name, EISDIR);
         if (S_ISREG(found.st_mode)) {
-            OpenedInput opened(open_input(name));
-            if (&name == &inputs.front())
+            OpenedInput opened(open_input(std::string(name)));
+            if (i == 0)
                 first = std::move(opened);
-        } else if (::access(name.c_str(), R_OK) != 0) {
+        } else if (::access(inputs.path(i), R_OK) != 0) {
             throw io_error("open", name, errno);
         }
     }
@@ -569,7 +570,7 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
     return split_inputs(one, settings, console, errors);
 }
 
-int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
+int split_into_files(const InputNames& inputs, const SplitSettings& settings, std::FILE* console,
                      std::FILE* errors, OpenedInput first)
 {
     NamedInputs named(inputs, std::move(first));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chain/chain_state.h"
+#include "front/input_list.h"
 #include "chain/name_template.h"
 #include "core/line.h"
 #include "io/line_reader.h"
@@ -70,7 +71,7 @@ private:
 // which is returned open, for split_into_files to read: the file checked is
 // the file split, and it is opened once. Anything else (a FIFO, a device) is
 // only looked at, since opening it may wait for a writer.
-OpenedInput check_inputs(const std::vector<std::string>& inputs);
+OpenedInput check_inputs(const InputNames& inputs);
 
 // Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:
@@ -99,7 +100,7 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // its own then returns 3. A file cut short by an error or an overflow is not
 // read back. Only the calling thread writes to `errors`.
 // `first`, when open, is the first input as check_inputs opened it.
-int split_into_files(const std::vector<std::string>& inputs, const SplitSettings& settings, std::FILE* console,
+int split_into_files(const InputNames& inputs, const SplitSettings& settings, std::FILE* console,
                      std::FILE* errors, OpenedInput first = {});
 
 }  // namespace cifsplit

@@ -50,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         }(),
         refused("an_empty_nul_entry_is_named", {"--files0-from=list"}, std::string("e.cif\0\0a b.cif\0", 15), 1,
                 "--files0-from: entry 2 of 'list' is an empty name"),
+        refused("a_nul_in_a_list_of_lines_is_named", {"--files-from=list"}, std::string("e.cif\nbad\0name\n", 15), 1,
+                "--files-from: entry 2 of 'list' holds a NUL byte"),
         refused("an_empty_list_alone_is_a_usage_error", {"--files-from=list"}, "\n\n", 2,
                 "no input file named: the lists of inputs are empty"),
         refused("a_list_named_twice", {"--files-from=list", "--files-from=list"}, "e.cif\n", 2,
