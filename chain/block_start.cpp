@@ -70,11 +70,10 @@ void hold_kept_line(ChainState& state)
 {
     if (state.held_at_start.size() == header_capacity)
         throw HeaderOverflow("more than 500 kept lines after a data_ line");
-    std::size_t bytes = line_width + state.line.tail().size();
-    for (const Line& held : state.held_at_start)
-        bytes += line_width + held.tail().size();
-    if (bytes > header_byte_limit)
+    const std::size_t bytes = line_width + state.line.tail().size();
+    if (state.held_bytes + bytes > header_byte_limit)
         throw HeaderOverflow("more than 64 MiB of kept lines after a data_ line");
+    state.held_bytes += bytes;
     state.held_at_start.push_back(state.line);
     state.input.kept();
 }
@@ -115,6 +114,7 @@ void write_held_lines(ChainState& state)
     for (const Line& line : state.held_at_start)
         state.output.write_whole(line);
     state.held_at_start.clear();
+    state.held_bytes = 0;
 }
 
 constexpr std::size_t header_first_room = 32;

@@ -72,6 +72,7 @@ struct ChainState {
     // The lines the user keeps among those a block start skips after "data_",
     // until the block's file has its first lines.
     std::vector<Line> held_at_start;
+    std::size_t held_bytes = 0;  // of those lines, their tails included
 };
 
 }  // namespace cifsplit

@@ -53,17 +53,6 @@ public:
     using LoopMarks = bool (*)(const void* context, std::string_view first_name);
     virtual void mark_loops(LoopMarks marks, const void* context) = 0;
 
-    // A read where the input may end as a CIF may: false at its end, but the
-    // end inside an open text field is an error.
-    bool read_unless_complete(Line& line)
-    {
-        if (read(line))
-            return true;
-        if (text_field_open())
-            fail_at_end();
-        return false;
-    }
-
     // A read inside a rule: the end of the input there is an error.
     void read_within_rule(Line& line)
     {
