@@ -92,7 +92,7 @@ bool output_name_from(std::string_view name, std::int64_t first)
 
 // A table the run would write over a file it made itself: the other table,
 // or one of the numbered files. Told before anything is created.
-void check_table_places(const CommandLine& command, int directory, std::int64_t first)
+void check_table_places(const CommandLine& command, int directory, std::int64_t first, bool default_names)
 {
     const std::optional<TablePlace> manifest = place_of(command.manifest_file);
     const std::optional<TablePlace> removed = place_of(command.removed_file);
@@ -104,7 +104,8 @@ void check_table_places(const CommandLine& command, int directory, std::int64_t 
         return;  // the create of the first file reports it
     const auto check = [&](std::string_view option, const std::optional<TablePlace>& place,
                            const std::optional<std::string>& path) {
-        if (place && same_folder(*place, outputs) && output_name_from(place->name, first))
+        // With a name template the rename, which never replaces, finds a clash.
+        if (default_names && place && same_folder(*place, outputs) && output_name_from(place->name, first))
             throw UsageError("'" + std::string(option) + "' names '" + shown_name(*path) +
                              "', a name that the output files may take");
     };
@@ -160,7 +161,7 @@ RunSettings::RunSettings(const CommandLine& command)
 
     split_.insert_lines = command.insert_lines;
     try {
-        check_table_places(command, split_.directory, split_.first_number);
+        check_table_places(command, split_.directory, split_.first_number, split_.names.is_default());
         if (command.insert_file)
             for (std::string& line : lines_of_file(*command.insert_file))
                 split_.insert_lines.push_back(std::move(line));

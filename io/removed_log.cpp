@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/errors.h"
+#include "io/interrupt.h"
 #include "io/table_file.h"
 
 namespace cifsplit {
@@ -91,9 +92,21 @@ void RemovedLog::flush()
     const std::size_t ready = file_starts_.front().offset;
     if (ready == 0)
         return;
-    table_.flush_front(ready);
+    const std::size_t before = table_.rows.size();
+    try {
+        table_.flush_front(ready);
+    } catch (const Interrupted&) {
+        // What went out is gone from the rows: the files' starts move with it.
+        forget_written(before - table_.rows.size());
+        throw;
+    }
+    forget_written(ready);
+}
+
+void RemovedLog::forget_written(std::size_t bytes)
+{
     for (FileStart& start : file_starts_)
-        start.offset -= ready;
+        start.offset -= bytes;
 }
 
 void RemovedLog::close()

@@ -100,6 +100,8 @@ private:
         std::size_t offset;
     };
     std::deque<FileStart> file_starts_;
+    // The rows' first `bytes` are written out and gone.
+    void forget_written(std::size_t bytes);
     std::size_t files_begun_ = 0;
     std::size_t files_made_ = 0;
     std::uint64_t rows_ = 0;

@@ -322,6 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
               {{"out/1.cif", "data_1\n" + formula_c}, {"out/2.cif", "data_2\n" + formula_d},
                {"out/0.cif", manifest_head + "out/1.cif\ta.cif\t1\tx\nout/2.cif\ta.cif\t3\ty\n"},
                {"out/+1.cif", "file\tinput\tline\treason\ttext\n"}}),
+        // A template names the outputs otherwise: the table's name is free.
+        batch("a_table_under_a_number_that_the_template_does_not_give", {"--name=x{n}.cif", "--manifest=1.cif", "a.cif"},
+              {{"a.cif", two_blocks}},
+              {{"x1.cif", "data_1\n" + formula_c}, {"x2.cif", "data_2\n" + formula_d},
+               {"1.cif", manifest_head + "x1.cif\ta.cif\t1\tx\nx2.cif\ta.cif\t3\ty\n"}}),
         batch("a_table_named_as_an_output_in_another_folder", {"--manifest=out/1.cif", "--removed=01.cif", "a.cif"},
               {{"a.cif", two_blocks}, {"out/notes", ""}},
               {{"1.cif", "data_1\n" + formula_c}, {"2.cif", "data_2\n" + formula_d},
