@@ -158,11 +158,9 @@ std::string input_stem(std::string_view shown_input)
 
 std::string_view block_of(std::string_view data_name)
 {
-    constexpr std::string_view keyword = "data_";
-    if (data_name.size() >= keyword.size() &&
-        std::equal(keyword.begin(), keyword.end(), data_name.begin(),
-                   [](char a, char b) { return a == (b | 0x20) || a == b; }))
-        data_name.remove_prefix(keyword.size());
+    // A block starts only at a "data_" line, as it stands.
+    if (data_name.starts_with(block_keyword))
+        data_name.remove_prefix(block_keyword.size());
     return data_name;
 }
 

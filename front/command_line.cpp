@@ -151,7 +151,7 @@ CommandLine parse_command_line(int argc, char** argv)
         case files_from_option:
         case files0_from_option: {
             const char separator = found == files0_from_option ? '\0' : '\n';
-            const char* const option = separator == '\0' ? "--files0-from" : "--files-from";
+            const char* const option = list_option(separator);
             if (*optarg == '\0')
                 throw UsageError("option '" + std::string(option) + "' needs a file name");
             for (const InputList& list : command.lists)
@@ -196,6 +196,7 @@ CommandLine parse_command_line(int argc, char** argv)
 std::string usage_text()
 {
     return "Usage: cifsplit [OPTION]... FILE...\n"
+           "  or:  cifsplit [OPTION]... --files-from=LIST [FILE]...\n"
            "Splits CIF files of many data blocks into cleaned files of one block each,\n"
            "named 1.cif, 2.cif, ... by their numbers, numbered on from one FILE to the\n"
            "next. FILE - reads standard input. Without arguments, asks for the file and\n"

@@ -14,10 +14,7 @@ namespace cifsplit {
 
 namespace {
 
-std::string option_of(const InputList& list)
-{
-    return list.separator == '\0' ? "--files0-from" : "--files-from";
-}
+std::string option_of(const InputList& list) { return list_option(list.separator); }
 
 std::string shown_list(const InputList& list)
 {
@@ -27,9 +24,8 @@ std::string shown_list(const InputList& list)
 std::string whole_list(const InputList& list)
 {
     const bool standard = list.path == standard_input_name;
-    const int fd = standard ? STDIN_FILENO : ::open(list.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw io_error("open", list.path, errno);
+    // A list may be a FIFO, whose open waits for a writer.
+    const int fd = standard ? STDIN_FILENO : open_input(list.path);
     const auto done = [&] {
         if (!standard)
             ::close(fd);

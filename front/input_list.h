@@ -15,6 +15,9 @@ struct InputList {
     char separator;    // '\n', or '\0' as find -print0 writes
 };
 
+// The option that names a list of this separator.
+constexpr const char* list_option(char separator) { return separator == '\0' ? "--files0-from" : "--files-from"; }
+
 // The names of a run's inputs, packed: each ended by a NUL in one buffer,
 // and where each begins. 100,000 paths cost their bytes and 8 more each.
 class InputNames {

@@ -105,7 +105,6 @@ void CifCheck::check(int fd, std::string_view file_name) noexcept
 try {
     ++checked_;
     const std::string name(file_name);
-    const std::string shown = shown_name(file_name);
     struct stat file {};
     void* mapped = MAP_FAILED;
     if (::fstat(fd, &file) == 0 && file.st_size > 0)
@@ -124,10 +123,10 @@ try {
     const CifReading reading = read_cif_(bytes, size, name.c_str(), message, sizeof message);
     ::munmap(mapped, size);
     if (reading == CifReading::out_of_memory)
-        keep_report("cifsplit: cannot read back '" + shown + "': out of memory\n");
+        keep_report("cifsplit: cannot read back '" + shown_name(file_name) + "': out of memory\n");
     else if (reading == CifReading::refused)
         // The reader's message may quote the file's own bytes.
-        keep_report("cifsplit: " + shown + " is not valid CIF: " + shown_name(message) + "\n");
+        keep_report("cifsplit: " + shown_name(file_name) + " is not valid CIF: " + shown_name(message) + "\n");
 } catch (const std::bad_alloc&) {
     // Not read back, or not told: the run ends for want of memory.
     lost_a_report_.store(true, std::memory_order_relaxed);

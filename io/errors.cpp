@@ -58,10 +58,9 @@ ssize_t write_some(int fd, const iovec* parts, std::size_t count)
                 return written;
         }
     }
-    constexpr std::size_t most_parts = 4;
-    iovec some[most_parts];
+    iovec some[most_pieces];
     std::size_t taken = 0;
-    for (std::size_t room = PIPE_BUF; taken < count && taken < most_parts && room > 0; ++taken) {
+    for (std::size_t room = PIPE_BUF; taken < count && taken < most_pieces && room > 0; ++taken) {
         some[taken] = parts[taken];
         some[taken].iov_len = std::min(some[taken].iov_len, room);
         room -= some[taken].iov_len;
