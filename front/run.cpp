@@ -25,6 +25,7 @@
 #include "io/errors.h"
 #include "io/interrupt.h"
 #include "io/manifest.h"
+#include "io/progress_line.h"
 #include "io/removed_log.h"
 
 namespace cifsplit {
@@ -46,6 +47,9 @@ public:
           name_inputs_(name_inputs)
     {
     }
+
+    // The progress line, which each report of --check clears and draws again after.
+    void show_progress(ProgressLine& progress) { progress_ = &progress; }
 
     // Whether the blocks of each file are wanted.
     bool wanted() const { return verbose_ || manifest_; }
@@ -82,10 +86,14 @@ public:
                     failure = std::current_exception();
             }
         };
+        bool cleared = false;
         for (; told_ < closed; ++told_) {
             if (check_)
-                while (check_->next_report(told_ + 1, line_))
+                while (check_->next_report(told_ + 1, line_)) {
+                    if (progress_ && !std::exchange(cleared, true))
+                        progress_->clear();
                     attempt(console_failed_, [&] { show(errors_, line_, standard_error_report); });
+                }
             if (next_ == entries_.size())
                 continue;
             const std::size_t first = next_;
@@ -102,6 +110,8 @@ public:
         if (check_ && check_->lost_a_report())
             attempt(lost_a_report_, [] { throw RunError("out of memory"); });
         forget_told();
+        if (cleared)
+            progress_->redraw();
         if (failure)
             std::rethrow_exception(failure);
     }
@@ -181,6 +191,7 @@ private:
     bool verbose_;
     Manifest* manifest_;
     const NameTemplate* names_ = nullptr;
+    ProgressLine* progress_ = nullptr;
     CifCheck* check_;
     std::string folder_;
     bool name_inputs_;
@@ -250,6 +261,8 @@ public:
     // The current input as named.
     virtual std::string_view shown() const = 0;
     virtual bool several() const = 0;
+    // How many inputs are named.
+    virtual std::size_t count() const = 0;
     // Whether the next input may keep the run waiting before its first line:
     // a FIFO's open waits for a writer, standard input's first read for data.
     virtual bool next_may_wait() const = 0;
@@ -261,6 +274,7 @@ public:
     LineReader* next() override { return std::exchange(given_, true) ? nullptr : &input_; }
     std::string_view shown() const override { return input_.name(); }
     bool several() const override { return false; }
+    std::size_t count() const override { return 1; }
     bool next_may_wait() const override { return false; }
 
 private:
@@ -297,6 +311,7 @@ public:
     }
     std::string_view shown() const override { return names_[next_ - 1]; }
     bool several() const override { return names_.size() > 1; }
+    std::size_t count() const override { return names_.size(); }
     bool next_may_wait() const override
     {
         if (next_ == names_.size())
@@ -363,6 +378,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         blocks.name_by(settings.names);
     }
     FileBlocks file_blocks(*files, blocks.wanted() ? &blocks : nullptr);
+    ProgressLine progress(errors, settings.progress && !settings.verbose, settings.standard_output_taken);
+    blocks.show_progress(progress);
     const auto report_closed = [&] { blocks.write_closed(files->files_closed()); };
     // The run's own failure is the report: one of these writes is not put over it.
     const auto report_closed_after_error = [&] {
@@ -397,6 +414,11 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     // Numbered on from one input to the next; its choices note the names that decided a line.
     ChainSettings each = settings;
     std::uint64_t inputs_split = 0;
+    std::uint64_t bytes_before = 0;  // read from the inputs split
+    const auto update_progress = [&] {
+        progress.update({inputs_split, inputs.count(), files->files_closed(),
+                         bytes_before + (input ? input->bytes_read() : 0)});
+    };
     try {
         try {
             int status = 0;
@@ -410,6 +432,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     input->before_each_read([&] {
                         files->hand_over();
                         report_closed();
+                        update_progress();
                         if (listing) {
                             listing->files_made(files->files_created());
                             listing->flush();
@@ -427,6 +450,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     Splitter splitter(*input, *files, each, log);
                     splitter.run();
                     ++inputs_split;
+                    bytes_before += input->bytes_read();
                     // Its last file goes to the writer; it is closed and told
                     // of before the next input can keep the run waiting. (A
                     // regular file cannot: its files are told of as the
@@ -448,6 +472,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     input->before_each_read(nullptr);
                     input->tell(nullptr);
                     input = nullptr;
+                    update_progress();
                 }
                 files->finish();
                 if (listing)
@@ -459,6 +484,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 if (input)
                     overflow_line += " in '" + shown_name(input->name()) + "'";
                 const std::string report_line = with_unfinished_file(overflow_line, *files);
+                progress.end();
                 files->close_unfinished();
                 files->wait_for_writes();
                 if (listing) {
@@ -480,6 +506,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 files->wait_for_writes();
                 throw RunError("out of memory");
             }
+            progress.end();
             report_closed();
             // A signal while the last files were written or listed ends the run too.
             stop_if_interrupted();
@@ -505,6 +532,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             }
             return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
+            progress.end();
             // The blocks before stay whole; the one cut short is not left looking whole.
             const std::string removed = files->discard();
             // A failure of the writer came before the signal, and ends the run first.
@@ -518,6 +546,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     } catch (const std::runtime_error& error) {
         // RunError, or a block number too wide for its header line.
+        progress.end();
         end_listing_after_error(listing, *files);
         report_closed_after_error();
         discard_tables_if_no_file();

@@ -26,6 +26,8 @@ struct SplitSettings : ChainSettings {
     std::string shown_directory;  // before their names in reports: "" or "DIR/"
     // Reports the blocks that went into each file, once it is closed.
     bool verbose = false;
+    // The progress line on a terminal (io/progress_line.h); never with `verbose`.
+    bool progress = false;
     RemovedLog* removed = nullptr;  // lists the removed lines, when asked
     Manifest* manifest = nullptr;   // lists the blocks of each finished file, when asked
     // A table goes to standard output: the overflow message is left off it.

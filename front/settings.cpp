@@ -156,6 +156,7 @@ RunSettings::RunSettings(const CommandLine& command)
             split_.shown_directory += '/';
     }
     split_.verbose = command.verbose;
+    split_.progress = !command.verbose;
     split_.check = command.check;
     split_.choices = command.choices;
 

@@ -3,6 +3,7 @@
 // what the program knows of CIF's syntax.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ public:
     LineReader(std::string_view bytes, std::string name) : CifLines(bytes, std::move(name)) {}
 
     const std::string& name() const { return records().name(); }
+    std::uint64_t bytes_read() const { return records().bytes_read(); }
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { records().before_each_read(std::move(hook)); }
 

@@ -242,6 +242,7 @@ void RecordReader::skip_byte_order_mark()
             continue;
         }
         end_ += got;
+        bytes_read_ += static_cast<std::uint64_t>(got);
     }
 }
 
@@ -267,6 +268,7 @@ bool RecordReader::refill()
             continue;
         const ssize_t got = ::read(fd_, chunk_.data(), may_wait_ ? chunk_size : next_read_);
         if (got > 0) {
+            bytes_read_ += static_cast<std::uint64_t>(got);
             next_read_ = std::min(2 * next_read_, chunk_size);
             pos_ = chunk_.data();
             end_ = pos_ + got;

@@ -46,6 +46,8 @@ public:
 
     const std::string& name() const { return name_; }
     std::uint64_t line_number() const { return line_number_; }
+    // The bytes read from the descriptor so far.
+    std::uint64_t bytes_read() const { return bytes_read_; }
 
     // The last line read as it stood in the input, leading blanks and all,
     // without its line end; until the next read. A line that ran across
@@ -82,6 +84,7 @@ private:
     bool ended_ = false;
     bool at_start_ = true;  // no byte read yet
     std::uint64_t line_number_ = 0;
+    std::uint64_t bytes_read_ = 0;
     const char* chunk_begin_ = nullptr;  // its first byte of a line
     bool keep_as_read_ = false;
     std::uint64_t across_line_ = 0;  // the number of the last line that ran across chunks

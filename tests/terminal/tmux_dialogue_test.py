@@ -36,13 +36,13 @@ class Pane:
     socket_folder = None  # set by main, removed with its sockets at the end
     count = 0
 
-    def __init__(self, folder, command):
+    def __init__(self, folder, command, width=100):
         # A fresh socket each time: a server just killed may still hold the last one.
         Pane.count += 1
         self.socket = os.path.join(Pane.socket_folder, str(Pane.count))
         # The shell prints the exit status and keeps the pane open to be read.
         shell = "%s; echo \"[exit $?]\"; sleep 600" % command
-        self.tmux("new-session", "-d", "-x", "100", "-y", "40", "-c", folder, shell)
+        self.tmux("new-session", "-d", "-x", str(width), "-y", "40", "-c", folder, shell)
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null"] + list(args),
