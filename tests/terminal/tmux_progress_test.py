@@ -25,8 +25,10 @@ BLOCKS = 30
 PADDING = ("#" + "x" * 78 + "\n") * 800
 
 
-def block(i):
-    return "data_b%d\n_chemical_formula_sum 'C%d'\n%s_cell_length_a 5.0\n" % (i, i, PADDING)
+def block(i, bad=0):
+    # Block `bad` repeats a tag, for the reader of --check to refuse its file.
+    repeated = "_cell_length_a 6.0\n" if i == bad else ""
+    return "data_b%d\n_chemical_formula_sum 'C%d'\n%s_cell_length_a 5.0\n%s" % (i, i, PADDING, repeated)
 
 
 def regular(folder, name, i):
@@ -37,19 +39,19 @@ def regular(folder, name, i):
 class SlowFifo(threading.Thread):
     """Writes BLOCKS blocks to a FIFO, one each `pause` seconds, once a reader opens it."""
 
-    def __init__(self, path, pause=0.08):
+    def __init__(self, path, pause=0.08, bad=0):
         super().__init__(daemon=True)
         os.mkfifo(path)
-        self.path, self.pause = path, pause
+        self.path, self.pause, self.bad = path, pause, bad
         self.sent = 0
 
     def run(self):
         try:
             with open(self.path, "w") as f:
                 for i in range(1, BLOCKS + 1):
-                    f.write(block(i))
+                    f.write(block(i, self.bad))
                     f.flush()
-                    self.sent += len(block(i))
+                    self.sent += len(block(i, self.bad))
                     time.sleep(self.pause)
         except BrokenPipeError:
             pass  # a run that was stopped
@@ -133,6 +135,27 @@ def cleared_before_the_interrupt_report(program, folder):
         and lines[1] == "[exit 130]", screens[-1]
 
 
+def cleared_before_a_report_of_check_and_drawn_again(program, folder):
+    feed = SlowFifo(os.path.join(folder, "b.cif"), bad=20)
+    feed.start()
+    pane = run_in_pane(folder, "%s --check b.cif" % program)
+    report = "cifsplit: 20.cif is not valid CIF: 20.cif:4 in data_20: duplicate tag _cell_length_a"
+    try:
+        screens = watch(pane, until="MB read")
+        screens += watch(pane, until=report)
+        screens += watch(pane)
+    finally:
+        pane.close()
+    reported = [n for n, screen in enumerate(screens) if report in screen]
+    before = [row for n, row in progress_rows(screens[:reported[0]])]
+    after = progress_rows(screens[reported[0]:])
+    assert before and after, "no line before the report and after it: %r %r" % (before, after)
+    # The report took the line's row, and the line came back below it.
+    assert all(n == 1 for n, row in after), after
+    assert all(screen.splitlines()[0] == report for screen in screens[reported[0]:]), screens[reported[0]]
+    assert shown_lines(screens[-1]) == [report, "[exit 3]"], screens[-1]
+
+
 def cut_to_a_narrow_terminal(program, folder):
     feed = SlowFifo(os.path.join(folder, "b.cif"))
     feed.start()
@@ -203,8 +226,9 @@ def main():
         return SKIP
     failed = 0
     Pane.socket_folder = tempfile.mkdtemp(prefix="cifsplit-tmux-sockets-")
-    for case in (shown_rewritten_and_cleared, cleared_before_the_interrupt_report, cut_to_a_narrow_terminal,
-                 never_shown, not_on_a_file):
+    for case in (shown_rewritten_and_cleared, cleared_before_the_interrupt_report,
+                 cleared_before_a_report_of_check_and_drawn_again, cut_to_a_narrow_terminal, never_shown,
+                 not_on_a_file):
         folder = tempfile.mkdtemp(prefix="cifsplit-tmux-")
         try:
             case(program, folder)
