@@ -135,6 +135,20 @@ def cleared_before_the_interrupt_report(program, folder):
         and lines[1] == "[exit 130]", screens[-1]
 
 
+def cleared_before_an_error(program, folder):
+    with open(os.path.join(folder, "20.cif"), "w") as f:
+        f.write("kept\n")
+    feed = SlowFifo(os.path.join(folder, "b.cif"))
+    feed.start()
+    pane = run_in_pane(folder, "%s b.cif" % program)
+    try:
+        screens = watch(pane)
+    finally:
+        pane.close()
+    assert progress_rows(screens), "no progress line was shown:\n%s" % screens[-1]
+    assert shown_lines(screens[-1]) == ["cifsplit: cannot create '20.cif': File exists", "[exit 1]"], screens[-1]
+
+
 def cleared_before_a_report_of_check_and_drawn_again(program, folder):
     feed = SlowFifo(os.path.join(folder, "b.cif"), bad=20)
     feed.start()
@@ -154,6 +168,27 @@ def cleared_before_a_report_of_check_and_drawn_again(program, folder):
     assert all(n == 1 for n, row in after), after
     assert all(screen.splitlines()[0] == report for screen in screens[reported[0]:]), screens[reported[0]]
     assert shown_lines(screens[-1]) == [report, "[exit 3]"], screens[-1]
+
+
+def a_held_terminal_does_not_hold_the_run(program, folder):
+    """Output held with Ctrl-S: the draws are skipped and the run goes on to its end."""
+    feed = SlowFifo(os.path.join(folder, "b.cif"))
+    feed.start()
+    pane = run_in_pane(folder, "%s b.cif" % program)
+    try:
+        watch(pane, until="MB read")
+        pane.tmux("send-keys", "C-s")
+        feed.join(10)
+        assert not feed.is_alive(), "the run stopped reading while the terminal was held"
+        end = time.monotonic() + 5
+        while len([f for f in os.listdir(folder) if re.match(r"^\d+\.cif$", f)]) < BLOCKS:
+            assert time.monotonic() < end, "the files were not all written while the terminal was held"
+            time.sleep(0.05)
+        pane.tmux("send-keys", "C-q")
+        screens = watch(pane)
+    finally:
+        pane.close()
+    assert shown_lines(screens[-1]) == ["[exit 0]"], screens[-1]
 
 
 def cut_to_a_narrow_terminal(program, folder):
@@ -226,8 +261,9 @@ def main():
         return SKIP
     failed = 0
     Pane.socket_folder = tempfile.mkdtemp(prefix="cifsplit-tmux-sockets-")
-    for case in (shown_rewritten_and_cleared, cleared_before_the_interrupt_report,
-                 cleared_before_a_report_of_check_and_drawn_again, cut_to_a_narrow_terminal, never_shown,
+    for case in (shown_rewritten_and_cleared, cleared_before_the_interrupt_report, cleared_before_an_error,
+                 cleared_before_a_report_of_check_and_drawn_again, a_held_terminal_does_not_hold_the_run,
+                 cut_to_a_narrow_terminal, never_shown,
                  not_on_a_file):
         folder = tempfile.mkdtemp(prefix="cifsplit-tmux-")
         try:
