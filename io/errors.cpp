@@ -43,12 +43,31 @@ bool may_wait(int fd)
     return answer == 1;
 }
 
+// Whether a write to `fd` may be asked not to wait (RWF_NOWAIT): a pipe or
+// a socket may, a terminal may not, nor a pipe on a kernel without it. Learnt
+// at the first refusal for each standard descriptor; another is asked each time.
+std::atomic<bool> refuses_nowait[3] = {false, false, false};
+
+bool may_ask_not_to_wait(int fd)
+{
+    return fd < 0 || fd > 2 || !refuses_nowait[fd].load(std::memory_order_relaxed);
+}
+
+void note_refused_nowait(int fd)
+{
+    if (fd >= 0 && fd <= 2)
+        refuses_nowait[fd].store(true, std::memory_order_relaxed);
+}
+
 // Writes some of the `count` parts, and returns how many bytes went, or -1
 // with errno (EINTR when a noted interrupt stopped it). A write to a file
-// goes whole. Where a write can wait on a reader, it waits for room first, as
-// a watched signal ends the wait, and then writes at most PIPE_BUF bytes,
-// which a pipe with room takes without waiting: so once an interrupt is
-// noted no write waits, and a line that fits goes whole or not at all.
+// goes whole. Where a write can wait on a reader, it is tried first without
+// waiting, all of it, and the wait for room comes only when there is none,
+// as a watched signal ends the wait. Where a write cannot be asked not to
+// wait, it waits for room first and then writes at most PIPE_BUF bytes,
+// which a pipe with room takes without waiting. Either way, once an
+// interrupt is noted no write waits, and a line that fits in PIPE_BUF goes
+// whole or not at all.
 ssize_t write_some(int fd, const iovec* parts, std::size_t count)
 {
     if (!may_wait(fd)) {
@@ -56,6 +75,22 @@ ssize_t write_some(int fd, const iovec* parts, std::size_t count)
             const ssize_t written = ::writev(fd, parts, static_cast<int>(count));
             if (written >= 0 || errno != EINTR || noted_interrupt())
                 return written;
+        }
+    }
+    while (may_ask_not_to_wait(fd)) {
+        const ssize_t written = ::pwritev2(fd, parts, static_cast<int>(count), -1, RWF_NOWAIT);
+        if (written >= 0)
+            return written;
+        if (errno == EAGAIN) {
+            if (!wait_for_room(fd)) {
+                errno = EINTR;
+                return -1;
+            }
+        } else if (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) {
+            note_refused_nowait(fd);
+            break;
+        } else if (errno != EINTR || noted_interrupt()) {
+            return -1;
         }
     }
     iovec some[most_pieces];
