@@ -68,6 +68,20 @@ Folder read_folder(const fs::path& root)
     return files;
 }
 
+TemporaryFolder::TemporaryFolder(std::string_view stem)
+{
+    std::string pattern = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
 RunResult run_cifsplit(const Folder& before, std::string_view answers, const RunOptions& options)
 {
     std::string pattern = (fs::temp_directory_path() / "cifsplit-e2e-XXXXXX").string();

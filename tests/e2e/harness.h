@@ -64,6 +64,20 @@ std::string dialogue_output(int inserted = 0);
 // The answers "multi", first number, no inserted lines.
 std::string answers_for(std::string_view base_name = "multi", int first_number = 1);
 
+// A fresh temporary folder, named from `stem`, removed with all it holds
+// when it leaves scope: after a failed assertion too.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(std::string_view stem);
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Reads the regular files, folders and links below `root`, as Folder does.
 Folder read_folder(const std::filesystem::path& root);
 void write_folder(const std::filesystem::path& root, const Folder& files);

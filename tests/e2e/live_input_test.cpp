@@ -42,11 +42,9 @@ class LiveRun {
 public:
     // `hangup_ignored`: the program starts with SIGHUP ignored, as under nohup.
     explicit LiveRun(bool hangup_ignored = false)
+        : temporary_("cifsplit-live"), reports_("cifsplit-live-err"), folder_(temporary_.path()),
+          errors_(reports_.path() / "err")
     {
-        std::string pattern = (fs::temp_directory_path() / "cifsplit-live-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        folder_ = pattern;
         const fs::path input = folder_ / "multi.cif";
         if (mkfifo(input.c_str(), 0600) != 0)
             throw std::runtime_error("cannot make a pipe");
@@ -60,7 +58,7 @@ public:
             ::close(answer_pipe[1]);
             const int null = ::open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            const int err = ::open((folder_.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = ::open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(err, 2);
             if (chdir(folder_.c_str()) != 0)
                 _exit(127);
@@ -84,8 +82,6 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        fs::remove_all(folder_);
-        fs::remove(folder_.string() + ".err");
     }
 
     void feed(const std::string& text) { ASSERT_EQ(::write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
@@ -146,10 +142,14 @@ public:
                 all[entry.path().filename().string()] = text_of(entry.path());
         return all;
     }
-    std::string error_text() const { return text_of(folder_.string() + ".err"); }
+    std::string error_text() const { return text_of(errors_); }
 
 private:
+    // Standard error goes outside the folder, which the test reads whole.
+    TemporaryFolder temporary_;
+    TemporaryFolder reports_;
     fs::path folder_;
+    fs::path errors_;
     pid_t pid_ = -1;
     int input_ = -1;
     bool waited_ = false;
@@ -192,9 +192,8 @@ bool ends_on_term(pid_t pid, int& status)
     return false;
 }
 
-// A pipe the program sees as full: it writes to a pipe once a page is free
-// (a write of PIPE_BUF bytes at most then cannot wait), so the last page may
-// stay part empty.
+// A pipe the program sees as full: a line of PIPE_BUF bytes at most goes to
+// a pipe whole or not at all, so the last page may stay part empty.
 constexpr int full_but = 2 * PIPE_BUF;
 
 // Waits, ten seconds at the most, until the pipe read at `fd` is full and
@@ -335,9 +334,8 @@ TEST(LiveInput, AHangupIgnoredFromTheStartStaysIgnored)
 // run from ending, and no row is written twice.
 TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
 {
-    std::string pattern = (fs::temp_directory_path() / "cifsplit-table-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const TemporaryFolder temporary("cifsplit-table");
+    const fs::path& folder = temporary.path();
     std::string input = "data_a\n_chemical_formula_sum C\n";
     for (int i = 0; i < 200'000; ++i)
         input += "# comment " + std::to_string(i) + "\n";
@@ -351,7 +349,6 @@ TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
     const bool ended = ends_on_term(pid, status);
     const std::string rows = read_all(table[0]);
     ::close(table[0]);
-    fs::remove_all(folder);
 
     ASSERT_TRUE(ended) << "the run did not end within 5 s of the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
@@ -365,9 +362,8 @@ TEST(LiveInput, AnInterruptEndsARunWhoseTableWaitsOnAFullPipe)
 
 TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
 {
-    std::string pattern = (fs::temp_directory_path() / "cifsplit-list-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const TemporaryFolder temporary("cifsplit-list");
+    const fs::path& folder = temporary.path();
     std::string input;
     Folder expected;
     for (int i = 1; i <= 5000; ++i) {
@@ -403,7 +399,6 @@ TEST(LiveInput, ASignalWhileTheListWaitsEndsTheRun)
     reap.pid = -1;
     Folder files = read_folder(folder);
     files.erase("multi.cif");
-    fs::remove_all(folder);
 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
     // Each file's line is written once it is closed, so the signal comes while
@@ -441,9 +436,8 @@ class ReportsOnAFullPipe : public ::testing::TestWithParam<std::vector<std::stri
 
 TEST_P(ReportsOnAFullPipe, ASignalEndsTheRunAndTheManifestListsTheFilesKept)
 {
-    std::string pattern = (fs::temp_directory_path() / "cifsplit-reports-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const TemporaryFolder temporary("cifsplit-reports");
+    const fs::path& folder = temporary.path();
     // Each block refused by the check: a tag twice.
     const std::string body = "_chemical_formula_sum C\n_cell_length_a 1\n_cell_length_a 2\n";
     std::string input;
@@ -464,7 +458,6 @@ TEST_P(ReportsOnAFullPipe, ASignalEndsTheRunAndTheManifestListsTheFilesKept)
     ::close(errors[0]);
     const Folder files = read_folder(folder / "out");
     const std::string rows = text_of(folder / "m.tsv");
-    fs::remove_all(folder);
 
     ASSERT_TRUE(ended) << "the run did not end within 5 s of the signal";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
@@ -519,9 +512,8 @@ INSTANTIATE_TEST_SUITE_P(LiveInput, ReportsOnAFullPipe,
 // A FIFO's open waits for a writer: a signal then is an interrupt as any other.
 TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
 {
-    std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const TemporaryFolder temporary("cifsplit-open");
+    const fs::path& folder = temporary.path();
     ASSERT_EQ(mkfifo((folder / "f").c_str(), 0600), 0);
     int errors[2];
     ASSERT_EQ(pipe(errors), 0);
@@ -544,7 +536,6 @@ TEST(LiveInput, ASignalWhileAFifoWaitsForItsWriter)
     ::close(errors[0]);
     // Nothing made: the FIFO alone is there (and not read, which would wait).
     const auto entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
-    fs::remove_all(folder);
     if (!waited)
         GTEST_SKIP() << "/proc does not tell where the program waits";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
@@ -560,9 +551,8 @@ class NextInputWaits : public ::testing::TestWithParam<std::string> {};
 TEST_P(NextInputWaits, AnInputsFilesAreListedBeforeTheNextInputOpens)
 {
     const bool fifo = GetParam() == "f";
-    std::string pattern = (fs::temp_directory_path() / "cifsplit-open-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const TemporaryFolder temporary("cifsplit-open");
+    const fs::path& folder = temporary.path();
     {
         std::ofstream(folder / "a.cif") << "data_x\n_chemical_formula_sum C\ndata_y\n_chemical_formula_sum D\n";
     }
@@ -599,7 +589,6 @@ TEST_P(NextInputWaits, AnInputsFilesAreListedBeforeTheNextInputOpens)
     const std::string rest = read_all(errors[0]);
     ::close(errors[0]);
     ::close(input[1]);
-    fs::remove_all(folder);
     if (!waited)
         GTEST_SKIP() << "/proc does not tell where the program waits";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
