@@ -168,6 +168,10 @@ void ProgressLine::clear()
     if (!shown_)
         return;
     shown_ = false;
+    // A run sent to the background since: the shell has gone on below the
+    // line, and an erase now would take the prompt's line.
+    if (::tcgetpgrp(terminal_) != ::getpgrp())
+        return;
     std::string_view rest = erase_line;
     const ssize_t written = ::write(terminal_, rest.data(), rest.size());
     if (written > 0)

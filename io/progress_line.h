@@ -23,7 +23,8 @@ struct Progress {
 // Once about a second has passed, at the next update, the line looks for a
 // terminal (standard error a tty, the run in its foreground, and standard
 // output not a terminal that a table is written to); without one it stays off
-// for the run. A draw never waits: it goes through a descriptor of the
+// for the run. It is drawn, and cleared, only while the run is in the
+// terminal's foreground. A draw never waits: it goes through a descriptor of the
 // terminal's own that does not block, and a draw the terminal cannot take
 // now is skipped.
 class ProgressLine {

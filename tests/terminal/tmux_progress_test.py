@@ -208,19 +208,22 @@ def cut_to_a_narrow_terminal(program, folder):
 
 
 def never_shown(program, folder):
-    """Verbose, a table on the terminal, the dialogue: no line, however long the run."""
-    for options in ("-v", "--manifest=-"):
+    """Verbose, a table on the terminal, a run in the background, the dialogue:
+    no line, however long the run."""
+    # With job control a job of its own, not the terminal's foreground.
+    for command in ("%s -v b.cif", "%s --manifest=- b.cif", "set -m; %s b.cif & wait $!"):
         for name in os.listdir(folder):
             os.remove(os.path.join(folder, name))
         feed = SlowFifo(os.path.join(folder, "b.cif"), pause=0.05)
         feed.start()
-        pane = run_in_pane(folder, "%s %s b.cif" % (program, options))
+        pane = run_in_pane(folder, command % program)
         try:
             screens = watch(pane)
         finally:
             pane.close()
         assert "[exit 0]" in screens[-1], screens[-1]
-        assert not progress_rows(screens), "a progress line with %s:\n%s" % (options, screens[-1])
+        assert not progress_rows(screens), "a progress line with %r:\n%s" % (command, screens[-1])
+        assert len([f for f in os.listdir(folder) if re.match(r"^\d+\.cif$", f)]) == BLOCKS, command
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
     feed = SlowFifo(os.path.join(folder, "m.cif"), pause=0.05)
