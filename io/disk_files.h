@@ -16,6 +16,7 @@
 #include "chain/name_template.h"
 #include "chain/output_files.h"
 #include "io/file_check.h"
+#include "io/members.h"
 
 namespace cifsplit {
 
@@ -88,6 +89,11 @@ public:
     // A template without {n} may give two files one name: the second ends
     // the run, naming its block.
     void name_by(const NameTemplate& names) { names_ = &names; }
+    // Puts the files into `members` (which must outlive the files) in place
+    // of the folder; before the first create. A file cut short by an error
+    // or an overflow, or discarded, is dropped: it never becomes a member,
+    // and is not left unfinished.
+    void into(Members& members) { members_ = &members; }
     // The input whose blocks come next, as named.
     void set_input(std::string_view shown);
     // A block that goes into `file` (as create names it), from a BlockLog:
@@ -161,6 +167,8 @@ private:
     void run_writer();
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
+    // A file into the members: added when whole, else dropped.
+    void close_member(bool whole);
     void open_hidden();
     // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
     int give_name();
@@ -169,6 +177,7 @@ private:
     const std::string shown_folder_;
     const Writer writer_start_;
     FileCheck* const check_;
+    Members* members_ = nullptr;
     bool may_start_writer_ = false;  // more than one processor to run on, and a thread to be had
     bool processors_counted_ = false;
     // Used by the thread that runs the rules alone.
