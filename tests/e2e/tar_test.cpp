@@ -117,6 +117,8 @@ struct TarCase {
     Folder inputs;
     std::vector<std::string> arguments;  // before the inputs
     std::vector<std::string> members;    // in the archive's order
+    std::vector<std::string> tables{"--manifest=m.tsv"};  // in both runs
+    int status = 0;
 };
 
 void PrintTo(const TarCase& c, std::ostream* os) { *os << c.name; }
@@ -125,7 +127,7 @@ class AgainstTheFolder : public ::testing::TestWithParam<TarCase> {};
 
 // The same run into a folder, into an archive file and onto standard output:
 // the archive lists the files in number order, extracts to them byte for
-// byte, and -v and the manifest name the members as they named the files.
+// byte, and -v, --check and the tables name the members as they named the files.
 TEST_P(AgainstTheFolder, HoldsTheFilesOfTheSameRun)
 {
     const TarCase& c = GetParam();
@@ -138,28 +140,32 @@ TEST_P(AgainstTheFolder, HoldsTheFilesOfTheSameRun)
         all.insert(all.end(), input_names.begin(), input_names.end());
         return all;
     };
-    const RunResult folder = run_cifsplit(c.inputs, "", with(arguments({"-v", "--manifest=m.tsv"})));
-    ASSERT_EQ(folder.status, 0) << folder.err;
+    std::vector<std::string> reported = c.tables;
+    reported.push_back("-v");
+    const RunResult folder = run_cifsplit(c.inputs, "", with(arguments(reported)));
+    ASSERT_EQ(folder.status, c.status) << folder.err;
     Folder files = outputs(folder.files, input_names);
-    const std::string manifest = files["m.tsv"];
-    files.erase("m.tsv");
+    Folder tables;
+    for (const std::string& option : c.tables) {
+        const std::string table = option.substr(option.find('=') + 1);
+        tables[table] = files[table];
+        files.erase(table);
+    }
 
-    const RunResult into_file = run_cifsplit(c.inputs, "", with(arguments({"-v", "--manifest=m.tsv", "--tar=out.tar"})));
-    ASSERT_EQ(into_file.status, 0) << into_file.err;
+    reported.push_back("--tar=out.tar");
+    const RunResult into_file = run_cifsplit(c.inputs, "", with(arguments(reported)));
+    ASSERT_EQ(into_file.status, c.status) << into_file.err;
     EXPECT_EQ(into_file.err, folder.err);
     Folder left = outputs(into_file.files, input_names);
-    EXPECT_EQ(left["m.tsv"], manifest);
     const Listing listing = read_archive(left["out.tar"]);
-    left.erase("m.tsv");
     left.erase("out.tar");
-    EXPECT_EQ(left, Folder{}) << "files beside the archive";
+    EXPECT_EQ(left, tables) << "files beside the archive";
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.names, lines(c.members));
     EXPECT_EQ(listing.files, files);
 
     const RunResult onto_output = run_cifsplit(c.inputs, "", with(arguments({"--tar=-"})));
-    ASSERT_EQ(onto_output.status, 0) << onto_output.err;
-    EXPECT_EQ(onto_output.err, "");
+    ASSERT_EQ(onto_output.status, c.status) << onto_output.err;
     EXPECT_EQ(outputs(onto_output.files, input_names), Folder{});
     EXPECT_EQ(read_archive(onto_output.out).files, files);
 }
@@ -177,7 +183,8 @@ std::string large_block()
 INSTANTIATE_TEST_SUITE_P(
     Tar, AgainstTheFolder,
     ::testing::Values(
-        TarCase{"numbered", {{"b.cif", paper(3)}}, {}, {"1.cif", "2.cif", "3.cif"}},
+        TarCase{"numbered_with_the_removed_lines", {{"b.cif", paper(3)}}, {}, {"1.cif", "2.cif", "3.cif"},
+                {"--manifest=m.tsv", "--removed=r.tsv"}},
         TarCase{"two_inputs_and_a_template",
                 {{"a.cif", paper(2)}, {"b.cif", paper(1)}},
                 {"-n", "9", "--name={input}-{n:3}-{block}.cif"},
@@ -186,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         TarCase{"a_long_name", {{"b.cif", block(std::string(190, 'y'))}}, {"--name={block}.cif"},
                 {std::string(190, 'y') + ".cif"}},
         TarCase{"checked_in_the_classic_form", {{"b.cif", paper(2)}}, {"--check", "--classic"}, {"1.cif", "2.cif"}},
+        TarCase{"a_member_the_check_refuses", {{"b.cif", block("a") + "_cell_length_a 6\n" + block("b")}}, {"--check"},
+                {"1.cif", "2.cif"}, {"--manifest=m.tsv"}, 3},
         TarCase{"a_member_held_in_a_temporary_file", {{"b.cif", block("a") + large_block() + block("c")}}, {},
                 {"1.cif", "2.cif", "3.cif"}}),
     [](const auto& info) { return info.param.name; });
@@ -305,6 +314,16 @@ TEST(Tar, AnErrorEndsTheArchiveAfterTheLastWholeMember)
     const RunResult onto_output = run_cifsplit(input, "", with({"--tar=-", "b.cif"}));
     EXPECT_EQ(onto_output.err, "cifsplit: unexpected end of file in 'b.cif'; the archive '-' ends after 2.cif\n");
     EXPECT_EQ(read_archive(onto_output.out).files, whole);
+
+    // A header overflow the same, and the overflow's line is left off the archive.
+    std::string journal = "data_h\n";
+    for (int i = 0; i < 501; ++i)
+        journal += "_journal_name_full 'A Journal'\n";
+    const RunResult overflow = run_cifsplit({{"b.cif", paper(2) + journal + block("d")}}, "", with({"--tar=-", "b.cif"}));
+    EXPECT_EQ(overflow.status, 1);
+    EXPECT_EQ(overflow.err, "cifsplit: a publication header of more than 500 lines in 'b.cif'; the archive '-' ends "
+                            "after 2.cif\n");
+    EXPECT_EQ(read_archive(overflow.out).files, whole);
 
     const Folder nothing{{"b.cif", "data_c\n_cell_length_a 5.0\n_publ_section_comment\n;\nsome text\n"}};
     const RunResult none = run_cifsplit(nothing, "", with({"--tar=out.tar", "--manifest=m.tsv", "b.cif"}));
