@@ -6,7 +6,8 @@
 #   tar file   cifsplit --tar=out/a.tar IN
 #   tar pipe   cifsplit --tar=- IN | cat >/dev/null   (the pipe's reader waits on none)
 #   tar null   cifsplit --tar=- IN >/dev/null
-# After `tar file`, `tar -t` reads the archive of its last run.
+# After `tar file`, `tar -t` reads the archive of its last run: its members,
+# the largest (held in memory, in a memfd that RSS does not count) and its size.
 #
 # Usage: bench/tar.sh BUILD_DIR [MB]   (default 100; RUNS from the environment, default 5)
 set -euo pipefail
@@ -39,6 +40,6 @@ run() {  # label, then the command as a string for bash -c
 cd "$work"
 run folder "'$program' -C out in.cif"
 run 'tar file' "'$program' --tar=out/a.tar in.cif"
-echo "           members: $(tar -tf out/a.tar | wc -l), archive of $(stat -c %s out/a.tar) bytes, read by tar -t"
+echo "           members: $(tar -tf out/a.tar | wc -l), the largest $(tar -tvf out/a.tar | awk '$3 > m { m = $3 } END { print m }') bytes, archive of $(stat -c %s out/a.tar) bytes, read by tar -t"
 run 'tar pipe' "'$program' --tar=- in.cif | cat >/dev/null"
 run 'tar null' "'$program' --tar=- in.cif >/dev/null"

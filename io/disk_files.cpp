@@ -430,9 +430,10 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     case OpKind::create_unnamed:
         fd_name_.assign(bytes, op.end - op.begin);
         if (members_) {
+            // Counted as created once it is a member: no table names a file
+            // that never became one.
             members_->begin();
             in_file_ = true;
-            files_created_.fetch_add(1, std::memory_order_release);
             return;
         }
         // A taken name stops the run before the file is written, as the
@@ -521,6 +522,7 @@ void DiskFiles::close_member(bool whole)
         check_->check(members_->held(), shown_folder_ + fd_name_);
     members_->end(fd_name_);
     in_file_ = false;
+    files_created_.fetch_add(1, std::memory_order_release);
     files_named_.fetch_add(1, std::memory_order_release);
     files_closed_.fetch_add(1, std::memory_order_release);
 }

@@ -50,6 +50,9 @@ namespace cifsplit {
 // failure the file left unfinished gets its own name all the same, and the
 // failure says it is incomplete; a discarded one is removed unnamed.
 //
+// Put into members (`into`), the files go into an archive in place of the
+// folder, each as it is closed whole; one cut short or discarded is dropped.
+//
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
 // soon written: a kill then loses only the block being read. Nothing is
@@ -115,8 +118,9 @@ public:
     // How many files the writer has closed, whole: at any time. They are the
     // first ones created.
     std::size_t files_closed() const { return files_closed_.load(std::memory_order_acquire); }
-    // How many files the writer has created (under their hidden names), and
-    // how many have their own names, whole or left unfinished: at any time.
+    // How many files the writer has created (under their hidden names; in
+    // members, once added), and how many have their own names, whole or left
+    // unfinished: at any time.
     std::size_t files_created() const { return files_created_.load(std::memory_order_acquire); }
     std::size_t files_named() const { return files_named_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left

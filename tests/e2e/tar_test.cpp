@@ -311,6 +311,13 @@ TEST(Tar, AnErrorEndsTheArchiveAfterTheLastWholeMember)
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.files, whole);
 
+    // The record of removed lines names the members alone, not the block cut short.
+    const Folder removing{{"b.cif", block("a") + "_computing_structure_solution x\n" +
+                                        "data_c\n_cell_length_a 5.0\n_computing_structure_solution y\n"
+                                        "_publ_section_comment\n;\nsome text\n"}};
+    const RunResult removed = run_cifsplit(removing, "", with({"--removed=-", "--tar=out.tar", "b.cif"}));
+    EXPECT_EQ(removed.out, "file\tinput\tline\treason\ttext\n1.cif\tb.cif\t4\tremoved item\t_computing_structure_solution x\n");
+
     const RunResult onto_output = run_cifsplit(input, "", with({"--tar=-", "b.cif"}));
     EXPECT_EQ(onto_output.err, "cifsplit: unexpected end of file in 'b.cif'; the archive '-' ends after 2.cif\n");
     EXPECT_EQ(read_archive(onto_output.out).files, whole);
