@@ -138,7 +138,9 @@ void TarOutput::spill()
     for (off_t from = 0; static_cast<std::uint64_t>(from) < held_size_;) {
         const ssize_t sent =
             ::sendfile(spill_fd_, memory_fd_, &from, static_cast<std::size_t>(held_size_) - static_cast<std::size_t>(from));
-        if (sent <= 0 && errno != EINTR)
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
             throw io_error("hold a member in", folder, sent == 0 ? EIO : errno);
     }
     held_fd_ = spill_fd_;
