@@ -24,6 +24,7 @@ enum LongOnly : int {
     files_from_option,
     files0_from_option,
     name_option,
+    tar_option,
 };
 
 constexpr char short_options[] = ":n:i:C:vhV";
@@ -43,6 +44,7 @@ const option long_options[] = {
     {"files-from", required_argument, nullptr, files_from_option},
     {"files0-from", required_argument, nullptr, files0_from_option},
     {"name", required_argument, nullptr, name_option},
+    {"tar", required_argument, nullptr, tar_option},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -163,6 +165,11 @@ CommandLine parse_command_line(int argc, char** argv)
         case name_option:
             command.name_template = optarg;
             break;
+        case tar_option:
+            if (*optarg == '\0')
+                throw UsageError("option '--tar' needs a file name");
+            command.tar_file = optarg;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -190,6 +197,17 @@ CommandLine parse_command_line(int argc, char** argv)
         throw UsageError(*command.manifest_file == standard_input_name
                              ? "'--manifest=-' and '--removed=-' both write to standard output"
                              : "'--manifest' and '--removed' name the same file");
+    if (command.tar_file) {
+        if (command.directory)
+            throw UsageError("'--tar' cannot go with '-C'");
+        // Standard output holds the archive alone.
+        if (*command.tar_file == standard_input_name) {
+            if (command.manifest_file == standard_input_name)
+                throw UsageError("'--tar=-' and '--manifest=-' both write to standard output");
+            if (command.removed_file == standard_input_name)
+                throw UsageError("'--tar=-' and '--removed=-' both write to standard output");
+        }
+    }
     return command;
 }
 
@@ -229,6 +247,9 @@ std::string usage_text()
            "                         number, {n:W} padded with zeros to W digits, {block}\n"
            "                         the file's last block name, {input} the input's name\n"
            "                         without its folders and extension\n"
+           "      --tar=FILE         write the files as the members of one tar archive,\n"
+           "                         FILE (created new; - for standard output), not into\n"
+           "                         a folder; each file is held until it is whole\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"

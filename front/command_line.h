@@ -35,6 +35,7 @@ struct CommandLine {
     std::optional<std::string> removed_file;  // --removed
     std::optional<std::string> manifest_file;  // --manifest
     std::optional<std::string> name_template;  // --name
+    std::optional<std::string> tar_file;  // --tar
     bool classic = false;
     bool plain_header = false;
     bool verbose = false;

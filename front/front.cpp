@@ -22,6 +22,7 @@
 #include "io/interrupt.h"
 #include "io/manifest.h"
 #include "io/removed_log.h"
+#include "io/tar_output.h"
 #include "front/run.h"
 
 namespace cifsplit {
@@ -59,6 +60,8 @@ int run_command_line(int argc, char** argv)
     OpenedInput first_input = check_inputs(inputs);
     if (command.check)
         load_cif_reader();
+    if (command.tar_file)
+        load_tar_writer();
     SplitSettings split = settings.split();
     std::optional<Manifest> manifest;
     if (command.manifest_file) {
@@ -66,22 +69,30 @@ int run_command_line(int argc, char** argv)
         split.manifest = &*manifest;
     }
     std::optional<RemovedLog> removed;
-    if (command.removed_file) {
-        try {
+    std::optional<TarOutput> tar;
+    try {
+        if (command.removed_file) {
             removed.emplace(*command.removed_file);
-        } catch (const RunError&) {
-            // Nothing is left behind by a run that cannot begin.
-            if (manifest)
-                manifest->discard();
-            throw;
+            split.removed = &*removed;
+            if (!split.names.is_default())
+                removed->name_by(split.names);
         }
-        split.removed = &*removed;
-        if (!split.names.is_default())
-            removed->name_by(split.names);
+        if (command.tar_file) {
+            tar.emplace(*command.tar_file, archive_time(), !split.names.is_default());
+            split.tar = &*tar;
+        }
+    } catch (const RunError&) {
+        // Nothing is left behind by a run that cannot begin.
+        if (manifest)
+            manifest->discard();
+        if (removed)
+            removed->discard();
+        throw;
     }
-    // The tables are for scripts: nothing else goes where one goes.
+    // The tables are for scripts, and an archive too: nothing else goes where one goes.
     split.standard_output_taken = command.manifest_file == standard_input_name ||
-                                  command.removed_file == standard_input_name;
+                                  command.removed_file == standard_input_name ||
+                                  command.tar_file == standard_input_name;
     const int status = split_into_files(inputs, split, stdout, stderr, std::move(first_input));
     if (manifest)
         manifest->close();

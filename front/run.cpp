@@ -27,6 +27,7 @@
 #include "io/manifest.h"
 #include "io/progress_line.h"
 #include "io/removed_log.h"
+#include "io/tar_output.h"
 
 namespace cifsplit {
 
@@ -236,6 +237,21 @@ std::string with_unfinished_file(const std::string& error, const DiskFiles& file
     return unfinished.empty() ? error : error + "; " + shown_name(unfinished) + " is incomplete";
 }
 
+// After an error or an interrupt the archive is ended as far as it goes, and
+// the report says what became of it.
+std::string with_archive_end(const std::string& line, TarOutput* tar)
+{
+    if (!tar)
+        return line;
+    try {
+        tar->end_archive();
+    } catch (const RunError&) {
+        // the report says it is cut short
+    }
+    const std::string said = tar->report();
+    return said.empty() ? line : line + "; " + said;
+}
+
 // After an error the record of removed lines is written out as far as it
 // goes, but for the files never made; a failure there is not reported over
 // the error.
@@ -372,6 +388,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                                                    DiskFiles::Writer::when_input_grows, check.get());
     BlockReport blocks(errors, settings.verbose, settings.manifest, check.get(), settings.shown_directory,
                        inputs.several());
+    if (settings.tar)
+        files->into(*settings.tar);
     const bool named = !settings.names.is_default();
     if (named) {
         files->name_by(settings.names);
@@ -475,6 +493,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     update_progress();
                 }
                 files->finish();
+                if (settings.tar)
+                    settings.tar->end_archive();
                 if (listing)
                     listing->files_made(files->files_created());
             } catch (const HeaderOverflow& overflow) {
@@ -495,7 +515,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 if (!settings.standard_output_taken)
                     show(console, overflow_message, standard_output_report);
                 // Also where the console is a file, or closed.
-                report(errors, report_line);
+                report(errors, with_archive_end(report_line, settings.tar));
                 status = 1;
             } catch (const std::runtime_error&) {
                 // The files are written behind the reading: a failure there came first.
@@ -540,8 +560,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             end_listing_after_error(listing, *files);
             report_closed_after_error();
             discard_tables_if_no_file();
-            report(errors, removed.empty() ? "interrupted"
-                                           : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
+            report(errors, with_archive_end(removed.empty() ? "interrupted"
+                                                            : "interrupted; removed the unfinished '" +
+                                                                  shown_name(removed) + "'",
+                                            settings.tar));
             end_by(stop.signal());
         }
     } catch (const std::runtime_error& error) {
@@ -550,7 +572,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         end_listing_after_error(listing, *files);
         report_closed_after_error();
         discard_tables_if_no_file();
-        report(errors, with_unfinished_file(error.what(), *files));
+        report(errors, with_archive_end(with_unfinished_file(error.what(), *files), settings.tar));
         return 1;
     }
 }

@@ -20,6 +20,7 @@ namespace cifsplit {
 
 class Manifest;
 class RemovedLog;
+class TarOutput;
 
 struct SplitSettings : ChainSettings {
     int directory = AT_FDCWD;  // where the files go
@@ -30,6 +31,7 @@ struct SplitSettings : ChainSettings {
     bool progress = false;
     RemovedLog* removed = nullptr;  // lists the removed lines, when asked
     Manifest* manifest = nullptr;   // lists the blocks of each finished file, when asked
+    TarOutput* tar = nullptr;       // takes the files as its members in place of the folder, when asked
     // A table goes to standard output: the overflow message is left off it.
     bool standard_output_taken = false;
     // Reads each finished file back with a CIF reader; see split_into_files.

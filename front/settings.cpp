@@ -162,7 +162,9 @@ RunSettings::RunSettings(const CommandLine& command)
 
     split_.insert_lines = command.insert_lines;
     try {
-        check_table_places(command, split_.directory, split_.first_number, split_.names.is_default());
+        // The files of an archive take no name in the folder.
+        check_table_places(command, split_.directory, split_.first_number,
+                           split_.names.is_default() && !command.tar_file);
         if (command.insert_file)
             for (std::string& line : lines_of_file(*command.insert_file))
                 split_.insert_lines.push_back(std::move(line));

@@ -1,9 +1,7 @@
 #include "io/cif_check.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <dlfcn.h>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -12,6 +10,7 @@
 
 #include "chain/block_name.h"
 #include "io/errors.h"
+#include "io/module.h"
 
 namespace cifsplit {
 
@@ -31,54 +30,14 @@ void move_blanks_in_front(char* bytes, std::size_t size)
     std::memset(bytes, ' ', blanks);
 }
 
-// The folder the program was started from, with a '/' at its end; empty
-// when the system does not tell (no /proc).
-std::string program_folder()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
-    if (n <= 0 || static_cast<std::size_t>(n) == sizeof path || path[0] != '/')
-        return {};
-    const std::string_view exe(path, static_cast<std::size_t>(n));
-    return std::string(exe.substr(0, exe.rfind('/') + 1));
-}
-
-// The module beside the program (a build folder), else where it is installed.
-// Only paths from the program's own folder, never from the working one: no
-// setting, variable or folder of the user's chooses the code that is loaded.
-std::string reader_module_path()
-{
-    const std::string folder = program_folder();
-    if (folder.empty())
-        throw RunError("cannot load the CIF reader of --check: the program's own folder is unknown "
-                       "('/proc/self/exe' cannot be read)");
-    std::string beside = folder + cif_reader_file;
-    if (::access(beside.c_str(), F_OK) == 0)
-        return beside;
-    return folder + CIFSPLIT_CIF_READER_DIR + '/' + cif_reader_file;
-}
-
 }  // namespace
 
 ReadCif load_cif_reader()
 {
     static ReadCif loaded = nullptr;
-    if (loaded)
-        return loaded;
-    const std::string path = reader_module_path();
-    // Loaded for the rest of the run, never closed: the writer's thread calls
-    // into it until the last file is closed.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* function = module ? ::dlsym(module, cif_reader_function) : nullptr;
-    if (!function) {
-        const char* reason = ::dlerror();
-        std::string_view why = reason ? reason : "no such function in it";
-        // dlerror begins with the path, which the message names already.
-        if (why.starts_with(path) && why.substr(path.size()).starts_with(": "))
-            why.remove_prefix(path.size() + 2);
-        throw RunError("cannot load the CIF reader of --check '" + shown_name(path) + "': " + shown_name(why));
-    }
-    loaded = reinterpret_cast<ReadCif>(function);
+    if (!loaded)
+        loaded = reinterpret_cast<ReadCif>(
+            load_module_function(cif_reader_file, cif_reader_function, "the CIF reader of --check"));
     return loaded;
 }
 

@@ -144,7 +144,7 @@ void DiskFiles::name_current(std::string& name, bool given)
 
 std::string DiskFiles::unfinished() const
 {
-    if (!open_)
+    if (!open_ || members_)
         return {};
     if (!names_ || !names_->needs_block())
         return shown_folder_ + open_name_;
@@ -395,8 +395,12 @@ void DiskFiles::carry_out(const Buffer& buffer)
             ::close(fd_);
         fd_ = -1;
         // The unfinished file is kept under its own name, said to be
-        // incomplete; where that name cannot be had, it goes.
-        if (in_file_ && give_name() != 0) {
+        // incomplete; where that name cannot be had, it goes. A member is
+        // never left unfinished.
+        if (in_file_ && members_) {
+            members_->drop();
+            in_file_ = false;
+        } else if (in_file_ && give_name() != 0) {
             ::unlinkat(folder_, hidden_name_.c_str(), 0);
             in_file_ = false;
         }
@@ -425,6 +429,13 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
     case OpKind::create:
     case OpKind::create_unnamed:
         fd_name_.assign(bytes, op.end - op.begin);
+        if (members_) {
+            // Counted as created once it is a member: no table names a file
+            // that never became one.
+            members_->begin();
+            in_file_ = true;
+            return;
+        }
         // A taken name stops the run before the file is written, as the
         // rename would after it: a second run into the same folder stops at once.
         if (struct stat taken {};
@@ -435,6 +446,10 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         files_created_.fetch_add(1, std::memory_order_release);
         return;
     case OpKind::write:
+        if (members_) {
+            members_->write({bytes, op.end - op.begin});
+            return;
+        }
         for (std::size_t left = op.end - op.begin; left > 0;) {
             const ssize_t put = ::write(fd_, bytes, left);
             if (put < 0) {
@@ -453,6 +468,10 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         const bool whole = op.kind == OpKind::close;
         if (op.end != op.begin)
             fd_name_.assign(bytes, op.end - op.begin);
+        if (members_) {
+            close_member(whole);
+            return;
+        }
         if (check_ && whole)
             check_->check(fd_, shown_folder_ + fd_name_);
         const int fd = fd_;
@@ -472,6 +491,11 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         return;
     }
     case OpKind::discard: {
+        if (members_) {
+            members_->drop();
+            in_file_ = false;
+            return;
+        }
         // Only the file this run made: not one that has taken its name since.
         struct stat made {}, named {};
         const bool ours = ::fstat(fd_, &made) == 0 &&
@@ -485,6 +509,22 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         return;
     }
     }
+}
+
+void DiskFiles::close_member(bool whole)
+{
+    if (!whole) {
+        members_->drop();
+        in_file_ = false;
+        return;
+    }
+    if (check_)
+        check_->check(members_->held(), shown_folder_ + fd_name_);
+    members_->end(fd_name_);
+    in_file_ = false;
+    files_created_.fetch_add(1, std::memory_order_release);
+    files_named_.fetch_add(1, std::memory_order_release);
+    files_closed_.fetch_add(1, std::memory_order_release);
 }
 
 void DiskFiles::open_hidden()

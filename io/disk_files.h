@@ -16,6 +16,7 @@
 #include "chain/name_template.h"
 #include "chain/output_files.h"
 #include "io/file_check.h"
+#include "io/members.h"
 
 namespace cifsplit {
 
@@ -48,6 +49,9 @@ namespace cifsplit {
 // dies; a kill leaves at most a hidden file, which no run reads. After a
 // failure the file left unfinished gets its own name all the same, and the
 // failure says it is incomplete; a discarded one is removed unnamed.
+//
+// Put into members (`into`), the files go into an archive in place of the
+// folder, each as it is closed whole; one cut short or discarded is dropped.
 //
 // Because every hand-over comes before a read of input, a block that is
 // finished when the input keeps the program waiting is with the writer, and
@@ -88,6 +92,11 @@ public:
     // A template without {n} may give two files one name: the second ends
     // the run, naming its block.
     void name_by(const NameTemplate& names) { names_ = &names; }
+    // Puts the files into `members` (which must outlive the files) in place
+    // of the folder; before the first create. A file cut short by an error
+    // or an overflow, or discarded, is dropped: it never becomes a member,
+    // and is not left unfinished.
+    void into(Members& members) { members_ = &members; }
     // The input whose blocks come next, as named.
     void set_input(std::string_view shown);
     // A block that goes into `file` (as create names it), from a BlockLog:
@@ -109,8 +118,9 @@ public:
     // How many files the writer has closed, whole: at any time. They are the
     // first ones created.
     std::size_t files_closed() const { return files_closed_.load(std::memory_order_acquire); }
-    // How many files the writer has created (under their hidden names), and
-    // how many have their own names, whole or left unfinished: at any time.
+    // How many files the writer has created (under their hidden names; in
+    // members, once added), and how many have their own names, whole or left
+    // unfinished: at any time.
     std::size_t files_created() const { return files_created_.load(std::memory_order_acquire); }
     std::size_t files_named() const { return files_named_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left
@@ -161,6 +171,8 @@ private:
     void run_writer();
     void carry_out(const Buffer& buffer);
     void carry_out(const Op& op, const Buffer& buffer);
+    // A file into the members: added when whole, else dropped.
+    void close_member(bool whole);
     void open_hidden();
     // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
     int give_name();
@@ -169,6 +181,7 @@ private:
     const std::string shown_folder_;
     const Writer writer_start_;
     FileCheck* const check_;
+    Members* members_ = nullptr;
     bool may_start_writer_ = false;  // more than one processor to run on, and a thread to be had
     bool processors_counted_ = false;
     // Used by the thread that runs the rules alone.

@@ -58,6 +58,9 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 version=$(dpkg-deb -f "$deb" Version)
 reader=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-check\.so$/ { print substr($6, 2) }')
 [ -n "$reader" ] || fail "the package holds no cifsplit-check.so, the CIF reader of --check"
+archiver=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { print substr($6, 2) }')
+[ -n "$archiver" ] || fail "the package holds no cifsplit-archive.so, the tar writer of --tar"
+dpkg-deb -f "$deb" Depends | grep -q libarchive13 || fail "no dependency on libarchive13, which --tar loads"
 
 # The files are read from the package itself: dpkg may be told to leave out
 # /usr/share/doc on this machine.
@@ -142,6 +145,12 @@ mkdir "$work/checked"
 status=$?
 [ $status -eq 0 ] || fail "installed program with --check exited $status: $(cat "$work/checked/stderr")"
 [ -f "$work/checked/2.cif" ] || fail "installed program with --check wrote no 2.cif"
+# --tar loads the tar writer's module from there too.
+(cd "$work/checked" && "$program" --tar=out.tar ../run/m.cif >stdout 2>stderr)
+status=$?
+[ $status -eq 0 ] || fail "installed program with --tar exited $status: $(cat "$work/checked/stderr")"
+[ "$(tar -tf "$work/checked/out.tar" | tr '\n' ' ')" = "1.cif 2.cif " ] ||
+  fail "the archive of --tar holds: $(tar -tf "$work/checked/out.tar" 2>&1)"
 
 if grep -rqs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/; then
   echo "dpkg excludes /usr/share/doc on this machine: the installed files are not looked for"
@@ -167,6 +176,7 @@ installed=no
 [ -e "$man_page" ] && fail "$man_page left after dpkg -r"
 [ -e "$doc_dir" ] && fail "$doc_dir left after dpkg -r"
 [ -e "$reader" ] && fail "$reader left after dpkg -r"
+[ -e "$archiver" ] && fail "$archiver left after dpkg -r"
 if command -v man >/dev/null && man -w cifsplit >/dev/null 2>&1; then
   fail "man still finds cifsplit after dpkg -r"
 fi

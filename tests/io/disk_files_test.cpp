@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -202,6 +203,54 @@ TEST_P(DiskFilesTest, UnwindingFromAnyErrorKeepsWhatWasGathered)
     gather_then(RunError("the input ended"));
     gather_then(std::bad_alloc());
     gather_then(std::logic_error("a fault of the program"));
+}
+
+// What the writer gives an archive, as one line of events.
+class RecordedMembers final : public Members {
+public:
+    void begin() override { held_ = 0; }
+    void write(std::string_view bytes) override { held_ += bytes.size(); }
+    int held() const override { return -1; }
+    void end(std::string_view name) override
+    {
+        if (name == "taken.cif")
+            throw RunError("cannot create 'taken.cif': File exists");
+        events += std::string(name) + " " + std::to_string(held_) + ", ";
+    }
+    void drop() noexcept override { events += "dropped " + std::to_string(held_) + ", "; }
+    std::string events;
+
+private:
+    std::size_t held_ = 0;
+};
+
+// In members the files touch no folder: each whole one is ended under its
+// name, one cut short or discarded is dropped, and only members count as made.
+TEST_P(DiskFilesTest, MembersGetTheWholeFilesAndNoFolder)
+{
+    RecordedMembers members;
+    {
+        DiskFiles files(AT_FDCWD, "", GetParam());
+        files.into(members);
+        files.create("1.cif");
+        files.write_line("one");
+        files.create("2.cif");
+        files.write_line("two");
+        files.close_unfinished();
+        files.create("3.cif");
+        files.write_line(std::string(100'000, 'x'));  // past a buffer
+        files.hand_over();
+        EXPECT_EQ(files.discard(), "");
+        EXPECT_EQ(files.unfinished(), "");
+        EXPECT_EQ(files.files_closed(), 1u);
+        EXPECT_EQ(files.files_created(), 1u);
+        files.create("taken.cif");
+        files.write_line("four");
+        EXPECT_THROW(files.finish(), RunError);
+        EXPECT_EQ(files.files_created(), 1u);
+    }
+    EXPECT_EQ(members.events, "1.cif 4, dropped 4, dropped 100001, dropped 5, ");
+    EXPECT_EQ(on_disk(), (std::map<std::string, std::string>{}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, DiskFilesTest,

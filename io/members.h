@@ -1,0 +1,25 @@
+#pragma once
+// Where the writer puts the files when they go into one archive, not a folder.
+
+#include <string_view>
+
+namespace cifsplit {
+
+// The writer's thread calls these, one file at a time: begin, the file's
+// bytes in order, then end or drop. A file is held until its end, since a
+// member's header needs its size.
+class Members {
+public:
+    virtual ~Members() = default;
+    // Throw RunError.
+    virtual void begin() = 0;
+    virtual void write(std::string_view bytes) = 0;
+    // The file's bytes so far, open for reading and writing: what a FileCheck reads.
+    virtual int held() const = 0;
+    // Adds the file, whole, under `name`. Throws RunError.
+    virtual void end(std::string_view name) = 0;
+    // The file goes nowhere: a block cut short.
+    virtual void drop() noexcept = 0;
+};
+
+}  // namespace cifsplit

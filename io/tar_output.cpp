@@ -1,0 +1,319 @@
+#include "io/tar_output.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/errors.h"
+#include "io/interrupt.h"
+#include "io/module.h"
+
+namespace cifsplit {
+
+namespace {
+
+// A member's header and a piece of its data at a time.
+constexpr std::size_t out_size = 64 * 1024;
+
+// A wait for a reader looks for a noted interrupt this often: the signal
+// goes to the thread that reads, not to the writer's, which may be the one
+// waiting here.
+constexpr int interrupt_look_ms = 100;
+
+}  // namespace
+
+const TarFunctions& load_tar_writer()
+{
+    static const TarFunctions* loaded = nullptr;
+    if (!loaded)
+        loaded = reinterpret_cast<ArchiveWriter>(
+            load_module_function(archive_module_file, archive_writer_function, "the tar writer of --tar"))();
+    return *loaded;
+}
+
+std::int64_t archive_time()
+{
+    const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
+    if (!fixed || *fixed == '\0')
+        return static_cast<std::int64_t>(::time(nullptr));
+    const std::string_view text(fixed);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || seconds < 0)
+        throw RunError("SOURCE_DATE_EPOCH is not a count of seconds: '" + shown_name(text) + "'");
+    return seconds;
+}
+
+TarOutput::TarOutput(const std::string& path, std::int64_t time, bool check_names)
+    : tar_(load_tar_writer()), shown_(path), time_(time), check_names_(check_names)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_ = 0666 & ~mask;
+    out_.reset(new char[out_size]);
+    if (path == "-") {
+        fd_ = STDOUT_FILENO;
+        errors_name_ = standard_output_report;
+    } else {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0)
+            throw io_error("create", path, errno);
+        owns_fd_ = true;
+        path_ = path;
+        errors_name_ = path;
+    }
+    struct stat found {};
+    may_wait_ = ::fstat(fd_, &found) != 0 || !(S_ISREG(found.st_mode) || S_ISBLK(found.st_mode));
+    memory_fd_ = ::memfd_create("cifsplit-member", MFD_CLOEXEC);
+    if (memory_fd_ < 0) {
+        const int err = errno;
+        discard();
+        throw io_error("hold the members in memory for", shown_, err);
+    }
+    writer_ = tar_.open(&TarOutput::put_to, this);
+    if (!writer_) {
+        ::close(memory_fd_);
+        discard();
+        throw RunError("out of memory");
+    }
+}
+
+TarOutput::~TarOutput()
+{
+    if (writer_)
+        tar_.free(writer_);
+    if (spill_fd_ >= 0)
+        ::close(spill_fd_);
+    if (memory_fd_ >= 0)
+        ::close(memory_fd_);
+    if (owns_fd_)
+        ::close(fd_);
+}
+
+void TarOutput::discard()
+{
+    if (!owns_fd_)
+        return;
+    // Only the file made here: not one that has taken its name since.
+    struct stat made {}, named {};
+    if (::fstat(fd_, &made) == 0 && ::lstat(path_.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+        made.st_ino == named.st_ino)
+        ::unlink(path_.c_str());
+    owns_fd_ = false;
+    ::close(fd_);
+    removed_ = true;
+    ended_ = true;
+}
+
+void TarOutput::begin()
+{
+    if (spill_fd_ >= 0) {
+        ::close(spill_fd_);
+        spill_fd_ = -1;
+    }
+    held_fd_ = memory_fd_;
+    held_size_ = 0;
+    if (::ftruncate(memory_fd_, 0) != 0)
+        throw io_error("hold a member in memory for", shown_, errno);
+}
+
+void TarOutput::spill()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || *folder == '\0')
+        folder = "/tmp";
+    spill_fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spill_fd_ < 0)
+        throw io_error("hold a member in", folder, errno);
+    for (off_t from = 0; static_cast<std::uint64_t>(from) < held_size_;) {
+        const ssize_t sent =
+            ::sendfile(spill_fd_, memory_fd_, &from, static_cast<std::size_t>(held_size_) - static_cast<std::size_t>(from));
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            throw io_error("hold a member in", folder, sent == 0 ? EIO : errno);
+    }
+    held_fd_ = spill_fd_;
+    // The memory goes back at once: the member may be far from its end.
+    if (::ftruncate(memory_fd_, 0) != 0)
+        throw io_error("hold a member in memory for", shown_, errno);
+    spill_folder_ = folder;
+}
+
+void TarOutput::write(std::string_view bytes)
+{
+    if (held_fd_ == memory_fd_ && held_size_ + bytes.size() > held_in_memory)
+        spill();
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(held_fd_, bytes.data(), bytes.size(), static_cast<off_t>(held_size_));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (held_fd_ == memory_fd_)
+                throw io_error("hold a member in memory for", shown_, errno);
+            throw io_error("hold a member in", spill_folder_, errno);
+        }
+        held_size_ += static_cast<std::uint64_t>(written);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void TarOutput::fail_archive(std::string_view name) const
+{
+    if (out_error_ != 0)
+        throw io_error("write", errors_name_, out_error_);
+    throw RunError("cannot add '" + shown_name(name) + "' to the archive '" + shown_name(shown_) +
+                   "': " + shown_name(tar_.error(writer_)));
+}
+
+void TarOutput::end(std::string_view name)
+{
+    // Cut short by an interrupt: the rest goes nowhere, and the run ends soon.
+    if (cut_short_)
+        return;
+    if (check_names_ && !names_.emplace(name).second)
+        throw io_error("create", name, EEXIST);
+    const std::string member(name);
+    if (!went(tar_.begin_member(writer_, member.c_str(), held_size_, mode_, time_), name))
+        return;
+    ++members_;
+    if (held_size_ > 0) {
+        const auto size = static_cast<std::size_t>(held_size_);
+        void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, held_fd_, 0);
+        if (bytes == MAP_FAILED)
+            throw io_error("read back", name, errno);
+        const int written = tar_.data(writer_, bytes, size);
+        ::munmap(bytes, size);
+        if (!went(written, name))
+            return;
+    }
+    if (!went(tar_.end_member(writer_), name) || !went(write_out() ? 0 : -1, name))
+        return;
+    last_whole_ = member;
+}
+
+bool TarOutput::went(int status, std::string_view name) const
+{
+    if (status == 0)
+        return true;
+    if (cut_short_)
+        return false;
+    fail_archive(name);
+}
+
+int TarOutput::put_to(void* output, const void* bytes, std::size_t size) noexcept
+{
+    return static_cast<TarOutput*>(output)->put(bytes, size);
+}
+
+int TarOutput::put(const void* bytes, std::size_t size) noexcept
+{
+    const char* from = static_cast<const char*>(bytes);
+    while (size > 0) {
+        if (out_error_ != 0 || cut_short_)
+            return -1;
+        const std::size_t take = std::min(size, out_size - out_used_);
+        std::memcpy(out_.get() + out_used_, from, take);
+        out_used_ += take;
+        from += take;
+        size -= take;
+        if (out_used_ == out_size && !write_out())
+            return -1;
+    }
+    return 0;
+}
+
+bool TarOutput::write_out() noexcept
+{
+    const char* from = out_.get();
+    std::size_t left = out_used_;
+    while (left > 0) {
+        std::size_t take = left;
+        if (may_wait_) {
+            // Room for PIPE_BUF bytes, which a pipe then takes without waiting.
+            pollfd room{fd_, POLLOUT, 0};
+            const int ready = ::poll(&room, 1, noted_interrupt() ? 0 : interrupt_look_ms);
+            if (ready < 0 && errno != EINTR) {
+                out_error_ = errno;
+                return false;
+            }
+            if (ready <= 0) {
+                if (noted_interrupt() && ready == 0) {
+                    cut_short_ = true;
+                    return false;
+                }
+                continue;
+            }
+            take = std::min<std::size_t>(left, PIPE_BUF);
+        }
+        const ssize_t written = ::write(fd_, from, take);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            out_error_ = errno;
+            return false;
+        }
+        from += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    out_used_ = 0;
+    return true;
+}
+
+void TarOutput::end_archive()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (members_ == 0 && owns_fd_) {
+        discard();
+        return;
+    }
+    if (out_error_ == 0 && !cut_short_) {
+        if (tar_.finish(writer_) != 0 || !write_out()) {
+            if (!cut_short_)
+                fail_archive_end();
+        } else {
+            finished_ = true;
+        }
+    }
+    if (owns_fd_) {
+        owns_fd_ = false;
+        if (::close(fd_) != 0 && finished_) {
+            finished_ = false;
+            throw io_error("close", errors_name_, errno);
+        }
+    }
+}
+
+void TarOutput::fail_archive_end() const
+{
+    if (out_error_ != 0)
+        throw io_error("write", errors_name_, out_error_);
+    throw RunError("cannot end the archive '" + shown_name(shown_) + "': " + shown_name(tar_.error(writer_)));
+}
+
+std::string TarOutput::report() const
+{
+    if (removed_)
+        return {};
+    std::string said = "the archive '" + shown_name(shown_) + "' ";
+    if (finished_)
+        said += last_whole_.empty() ? "ends with no member" : "ends after " + shown_name(last_whole_);
+    else
+        said += last_whole_.empty() ? "is cut short before its first member"
+                                    : "is cut short after " + shown_name(last_whole_);
+    return said;
+}
+
+}  // namespace cifsplit
