@@ -45,15 +45,19 @@ Choice choose(const ChainState& state)
     return choices.decide(line.text()) == Choice::keep ? Choice::keep : Choice::none;
 }
 
-void mark_kept_loops(LineSource& input, const ItemChoices& choices)
+void mark_kept_loops(LineSource& input, const KeptLoops& kept)
 {
-    if (!choices.keeps_any())
+    if (!kept.choices->keeps_any())
         return;
     input.mark_loops(
         [](const void* context, std::string_view first) {
-            return static_cast<const ItemChoices*>(context)->decide(first) == Choice::keep;
+            const auto& loops = *static_cast<const KeptLoops*>(context);
+            if (loops.choices->decide(first) != Choice::keep)
+                return false;
+            loops.marked(loops.context);
+            return true;
         },
-        &choices);
+        &kept);
 }
 
 bool kept_only_by_choice(const ChainState& state)

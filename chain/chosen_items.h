@@ -14,7 +14,14 @@ namespace cifsplit {
 // A row of a loop headed by a kept name is kept too, until the loop ends:
 // the reader marks such loops once mark_kept_loops() has asked it to.
 Choice choose(const ChainState& state);
-void mark_kept_loops(LineSource& input, const ItemChoices& choices);
+// `marked(context)` hears of each loop as the reader marks it; `kept` must
+// outlive the reads.
+struct KeptLoops {
+    const ItemChoices* choices;
+    void (*marked)(void* context);
+    void* context;
+};
+void mark_kept_loops(LineSource& input, const KeptLoops& kept);
 
 // Whether the line may be one that the user chose, or a row of a kept loop:
 // for most lines one look tells that it is not.

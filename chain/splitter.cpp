@@ -108,8 +108,8 @@ constexpr std::uint32_t keep_line_step = std::uint32_t{1} << (chain.size() - 1);
 
 // For each of the leading columns and each character there, the steps (one
 // bit each, in chain order) that it lets through.
-constexpr auto steps_by_leading_column = [] {
-    std::array<std::array<std::uint32_t, 256>, Trigger::leading_columns> steps{};
+constexpr LeadingSteps steps_by_leading_column = [] {
+    LeadingSteps steps{};
     for (std::size_t col = 0; col < Trigger::leading_columns; ++col)
         for (std::size_t c = 0; c < 256; ++c)
             for (std::size_t i = 0; i < chain.size(); ++i)
@@ -118,14 +118,12 @@ constexpr auto steps_by_leading_column = [] {
     return steps;
 }();
 
-// The steps whose trigger's leading columns let the line through.
-std::uint32_t steps_by_leading_columns(const Line& line)
-{
-    std::uint32_t steps = ~std::uint32_t{0};
-    for (std::size_t col = 0; col < Trigger::leading_columns; ++col)
-        steps &= steps_by_leading_column[col][static_cast<unsigned char>(line.column(col + 1))];
-    return steps;
-}
+// A bit past the chain's, set in a run's own table for the lines that begin
+// as a data name when the user chose items: the others need no further look.
+constexpr std::uint32_t data_name_bit = std::uint32_t{1} << 31;
+static_assert(chain.size() < 31);
+constexpr std::uint32_t all_steps = (std::uint32_t{1} << chain.size()) - 1;
+static_assert(Trigger::leading_columns == 2, "choose_lines sets the bit by columns 1 and 2");
 
 // The steps that look for texts anywhere in the line, and one search for all
 // their texts, which tells in one pass over a line which of those steps can
@@ -199,13 +197,6 @@ std::uint32_t steps_finding_texts(const Line& line)
 // Every line meets the last step, so no line falls through the chain.
 static_assert(chain.back().run == keep_line);
 
-std::uint32_t steps_for(const Line& line, ChainPath path)
-{
-    if (path == ChainPath::every_step)
-        return ~std::uint32_t{0};
-    return steps_by_leading_columns(line) | steps_finding_texts(line);
-}
-
 template <std::size_t i>
 Outcome run_step(ChainState& state)
 {
@@ -258,9 +249,32 @@ Outcome run_every_line_steps(ChainState& state)
 
 Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log,
                    ChainPath path)
-    : state_(input, output, settings, log), path_(path), chosen_(!settings.choices.empty())
+    : state_(input, output, settings, log), leading_steps_(steps_by_leading_column),
+      kept_loops_{&settings.choices, [](void* splitter) { static_cast<Splitter*>(splitter)->choose_lines(true); },
+                  this}
 {
-    mark_kept_loops(input, settings.choices);
+    // Every step lets every character through, so no line leaves one out.
+    if (path == ChainPath::every_step)
+        for (auto& column : leading_steps_)
+            column.fill(all_steps);
+    if (!settings.choices.empty())
+        choose_lines(false);
+    mark_kept_loops(input, kept_loops_);
+}
+
+// Sets the bit of the lines that may be chosen: by their first two columns,
+// each letting through what a chosen name may have there (the columns'
+// steps are taken together), or every line, in a loop headed by a kept name.
+void Splitter::choose_lines(bool every_line)
+{
+    every_line_chosen_ = every_line;
+    const ItemChoices& choices = state_.settings.choices;
+    for (std::size_t c = 0; c < 256; ++c) {
+        const bool first = every_line || c == static_cast<unsigned char>(data_name_mark);
+        const bool second = every_line || choices.may_have_second(static_cast<char>(c));
+        leading_steps_[0][c] = first ? leading_steps_[0][c] | data_name_bit : leading_steps_[0][c] & ~data_name_bit;
+        leading_steps_[1][c] = second ? leading_steps_[1][c] | data_name_bit : leading_steps_[1][c] & ~data_name_bit;
+    }
 }
 
 void Splitter::run()
@@ -286,35 +300,58 @@ bool Splitter::read_next_line()
     return true;
 }
 
+std::uint32_t Splitter::steps_by_leading_columns(const Line& line) const
+{
+    std::uint32_t steps = ~std::uint32_t{0};
+    for (std::size_t col = 0; col < Trigger::leading_columns; ++col)
+        steps &= leading_steps_[col][static_cast<unsigned char>(line.column(col + 1))];
+    return steps;
+}
+
 Outcome Splitter::run_chain()
 {
     // The block start hands on the block's first kept line, not the one it was
-    // given; it searches no text, so the leading columns tell.
+    // given; it searches no text, so the leading columns tell, and they are
+    // looked up again only for the line it hands on.
     static_assert(!chain[0].trigger.text_count);
-    if (path_ == ChainPath::every_step || (steps_by_leading_columns(state_.line) & 1)) {
+    std::uint32_t leading = steps_by_leading_columns(state_.line);
+    if (leading & 1) {
         if (const Outcome outcome = run_step<0>(state_); outcome != Outcome::passed_on)
             return outcome;
+        leading = steps_by_leading_columns(state_.line);
     }
-    std::uint32_t steps = steps_for(state_.line, path_);
+    std::uint32_t steps = leading | steps_finding_texts(state_.line);
     // One chain serves runs with and without chosen items, so that each rule
-    // is called, and inlined, in one place.
-    if (chosen_) [[unlikely]] {
-        if (may_be_chosen(state_.line, state_.settings.choices))
-            steps = steps_for_choice(steps);
-        else
-            state_.choice = Choice::none;
-    }
+    // is called, and inlined, in one place. Most lines are told apart from
+    // the chosen ones by their leading columns; a choice holds for its turn.
+    const bool may_be_chosen = leading & data_name_bit;
+    if (may_be_chosen) [[unlikely]]
+        steps = steps_for_choice(steps & ~data_name_bit);
     const Outcome outcome = steps == every_line_steps
                                 ? run_every_line_steps(state_)
                                 : run_steps<1>(state_, steps, std::make_index_sequence<chain.size() - 1>());
+    if (may_be_chosen) [[unlikely]]
+        return end_choice(outcome);
+    return outcome;
+}
+
+Outcome Splitter::end_choice(Outcome outcome)
+{
     // Only a chosen item gets through: its steps were left out.
-    if (outcome == Outcome::passed_on) [[unlikely]]
-        return state_.choice == Choice::remove ? requested_removal_rule(state_) : kept_item_rule(state_);
+    if (outcome == Outcome::passed_on)
+        outcome = state_.choice == Choice::remove ? requested_removal_rule(state_) : kept_item_rule(state_);
+    state_.choice = Choice::none;
     return outcome;
 }
 
 std::uint32_t Splitter::steps_for_choice(std::uint32_t steps)
 {
+    // A kept loop has ended, where the line is the last read: another may
+    // begin only at a later read, which marks it.
+    if (every_line_chosen_ && !state_.line.in_marked_loop())
+        choose_lines(false);
+    if (!may_be_chosen(state_.line, state_.settings.choices))
+        return steps;
     state_.choice = choose(state_);
     switch (state_.choice) {
     case Choice::none:

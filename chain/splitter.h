@@ -2,14 +2,17 @@
 // The line loop: every line of the input goes through one fixed chain of steps,
 // which starts the numbered blocks, cleans them and writes what survives.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "chain/chain_state.h"
+#include "chain/chosen_items.h"
 #include "chain/output_files.h"
 #include "core/line.h"
 #include "core/line_source.h"
 #include "core/outcome.h"
+#include "core/trigger.h"
 
 namespace cifsplit {
 
@@ -18,11 +21,16 @@ namespace cifsplit {
 // runs them all, to show that leaving them out changes nothing.
 enum class ChainPath { skip_untriggered, every_step };
 
+using LeadingSteps = std::array<std::array<std::uint32_t, 256>, Trigger::leading_columns>;
+
 class Splitter {
 public:
     // `settings` and `log` (if any) must outlive the splitter.
     Splitter(LineSource& input, OutputFiles& output, const ChainSettings& settings, BlockLog* log = nullptr,
              ChainPath path = ChainPath::skip_untriggered);
+    // The reader holds the splitter's address, to tell it of kept loops.
+    Splitter(const Splitter&) = delete;
+    Splitter& operator=(const Splitter&) = delete;
 
     // Runs to the end of the input and closes the last file. Throws
     // HeaderOverflow when a publication header (or the kept lines after a
@@ -38,13 +46,22 @@ public:
 
 private:
     Outcome run_chain();
+    // The steps whose trigger's leading columns let the line through.
+    std::uint32_t steps_by_leading_columns(const Line& line) const;
     // Which of `steps` a line meets in a run with chosen items.
     [[gnu::noinline]] std::uint32_t steps_for_choice(std::uint32_t steps);
+    void choose_lines(bool every_line);
+    // The end of a chosen line's turn.
+    [[gnu::noinline]] Outcome end_choice(Outcome outcome);
     bool read_next_line();
 
     ChainState state_;
-    ChainPath path_;
-    bool chosen_;  // the user chose items to remove or keep
+    // For each of the leading columns and each character there, the steps it
+    // lets through; in a run with chosen items, a bit for the lines that may
+    // be chosen.
+    LeadingSteps leading_steps_;
+    KeptLoops kept_loops_;
+    bool every_line_chosen_ = false;  // in a loop headed by a kept name
 };
 
 }  // namespace cifsplit

@@ -25,17 +25,20 @@ public:
     // it calls others only as its own, so the usual line saves no register.
     bool note(Line& line)
     {
-        const char first = line.column(1);
-        if (first == data_name_mark) {
+        const RecordStart start = record_starts[static_cast<unsigned char>(line.column(1))];
+        if (start == RecordStart::value) [[likely]] {
+            flags_ &= ~Line::loop_headers_bit;
+        } else if (start == RecordStart::blank) {
+            if (!line.blank())
+                flags_ &= ~Line::loop_headers_bit;
+        } else if (start == RecordStart::data_name) {
             if (flags_ & Line::loop_headers_bit)
                 return note_header_name(line);
             // A data name after the loop's values, outside text fields, ends it.
             if (!(flags_ & Line::text_field_bit))
                 end_loop();
-        } else if (first == loop_keyword[0] || first == block_keyword[0] || first == text_field_delimiter) {
+        } else if (start == RecordStart::keyword_or_field) {
             return note_other(line);
-        } else if (first != comment_mark && !line.blank()) {
-            flags_ &= ~Line::loop_headers_bit;
         }
         line.set_syntax(flags_);
         return true;
@@ -70,6 +73,20 @@ public:
     std::string_view part_as_read(std::string_view line) const;
 
 private:
+    // What a record's first column tells of it: most are values (or text),
+    // told by one look in a table.
+    enum class RecordStart : std::uint8_t { value, data_name, keyword_or_field, comment, blank };
+    static constexpr std::array<RecordStart, 256> record_starts = [] {
+        std::array<RecordStart, 256> starts{};
+        starts[static_cast<unsigned char>(data_name_mark)] = RecordStart::data_name;
+        starts[static_cast<unsigned char>(loop_keyword[0])] = RecordStart::keyword_or_field;
+        starts[static_cast<unsigned char>(block_keyword[0])] = RecordStart::keyword_or_field;
+        starts[static_cast<unsigned char>(text_field_delimiter)] = RecordStart::keyword_or_field;
+        starts[static_cast<unsigned char>(comment_mark)] = RecordStart::comment;
+        starts[' '] = RecordStart::blank;  // a blank record, or one indented
+        return starts;
+    }();
+
     [[gnu::noinline]] bool note_header_name(Line& line);
     // A keyword's line, or a text field's ";" line.
     [[gnu::noinline]] bool note_other(Line& line);

@@ -9,15 +9,14 @@ namespace cifsplit {
 void ItemChoices::add(std::string name, Choice choice)
 {
     // A name too short to tell a column lets every character there through.
-    for (unsigned second = 0; second < 256; ++second) {
-        if (name.size() > 1 && second != static_cast<unsigned char>(name[1]))
-            continue;
-        for (unsigned third = 0; third < 256; ++third) {
-            if (name.size() > 2 && third != static_cast<unsigned char>(name[2]))
-                continue;
-            const unsigned pair = second * 256 + third;
-            pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
-        }
+    const auto mark = [this](unsigned pair) { pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64); };
+    if (name.size() > 2) {
+        mark(static_cast<unsigned char>(name[1]) * 256u + static_cast<unsigned char>(name[2]));
+    } else if (name.size() == 2) {
+        for (unsigned third = 0; third < 256; ++third)
+            mark(static_cast<unsigned char>(name[1]) * 256u + third);
+    } else {
+        pairs_.fill(~std::uint64_t{0});
     }
     keeps_any_ = keeps_any_ || choice == Choice::keep;
     entries_.push_back({std::move(name), choice});

@@ -31,6 +31,16 @@ public:
         const unsigned pair = static_cast<unsigned char>(second) * 256u + static_cast<unsigned char>(third);
         return (pairs_[pair / 64] >> (pair % 64)) & 1;
     }
+    // Whether a chosen name may have `c` in column 2 (a name of one
+    // character has any character there).
+    bool may_have_second(char c) const
+    {
+        const auto first = static_cast<unsigned char>(c) * 256u;
+        for (unsigned word = first / 64; word < (first + 256) / 64; ++word)
+            if (pairs_[word] != 0)
+                return true;
+        return false;
+    }
     bool keeps_any() const { return keeps_any_; }
 
     // The names, as given with their choice, that have decided no line yet.

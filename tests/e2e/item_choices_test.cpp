@@ -242,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                {{"1.cif", "data_1\n_chemical_formula_sum C\nloop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
                               atom_type_rows + "_cell_length_a 5.0\n"}},
                row("1.cif", 10, "comment", "# a note")),
+        // A second kept loop after the first has ended keeps its rows too.
+        listed("a_kept_loop_after_another_keeps_its_rows", {"--keep=_atom_type"},
+               "data_x\n_chemical_formula_sum C\nloop_\n_atom_type_symbol\n" + atom_type_rows +
+                   "_cell_length_a 5.0\nloop_\n_atom_type_scat_source\n" + atom_type_rows + "_cell_length_b 6.0\n# a note\n",
+               {{"1.cif", "data_1\n_chemical_formula_sum C\nloop_\n_atom_type_symbol\n" + atom_type_rows +
+                              "_cell_length_a 5.0\nloop_\n_atom_type_scat_source\n" + atom_type_rows +
+                              "_cell_length_b 6.0\n"}},
+               row("1.cif", 15, "comment", "# a note")),
         listed("a_kept_loop_after_the_atom_sites_keeps_its_rows", {"--keep=_atom_type"},
                "data_x\n_chemical_formula_sum C\nloop_\n_atom_site_label\n_atom_site_fract_x\nC1 0.1\n"
                "loop_\n_atom_type_symbol\n_atom_type_scat_source\n" +
