@@ -88,8 +88,9 @@ public:
     // A template without {n} may give two files one name: the second ends
     // the run, naming its block.
     void name_by(const NameTemplate& names) { names_ = &names; }
-    // The input whose blocks come next, as named.
-    void set_input(std::string_view shown);
+    // The input whose blocks come next, as named, and its name's stem for
+    // {input} (an archive's member gives its own).
+    void set_input(std::string_view shown, std::string_view stem);
     // A block that goes into `file` (as create names it), from a BlockLog:
     // the names of the files and the report of a taken name need it.
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name);
