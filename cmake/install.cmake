@@ -4,13 +4,12 @@
 include(GNUInstallDirs)
 
 install(TARGETS cifsplit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS cifsplit_cif_reader LIBRARY DESTINATION ${CIFSPLIT_CIF_READER_INSTALL_DIR})
-install(TARGETS cifsplit_archive LIBRARY DESTINATION ${CIFSPLIT_CIF_READER_INSTALL_DIR})
+install(TARGETS cifsplit_cif_reader cifsplit_archive LIBRARY DESTINATION ${CIFSPLIT_CIF_READER_INSTALL_DIR})
 # A stripped install (cpack, `cmake --install --strip`) also drops the compiler's
 # notes, which plain strip keeps and Debian's tools remove.
 if(CMAKE_STRIP)
   foreach(installed IN ITEMS "${CMAKE_INSTALL_BINDIR}/cifsplit" "${CIFSPLIT_CIF_READER_INSTALL_DIR}/cifsplit-check.so"
-                             "${CIFSPLIT_CIF_READER_INSTALL_DIR}/cifsplit-archive.so")
+                            "${CIFSPLIT_CIF_READER_INSTALL_DIR}/cifsplit-archive.so")
     install(CODE "
       if(CMAKE_INSTALL_DO_STRIP)
         execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
@@ -104,7 +103,7 @@ find_program(CIFSPLIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CIFSPLIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libarchive13, zlib1g")
 endif()
 
 include(CPack)

@@ -9,6 +9,20 @@
 #include <cerrno>
 #include <new>
 #include <type_traits>
+#include <utility>
+#include <zlib.h>
+
+// libarchive's own gzip reader checks neither a member's CRC nor its length,
+// so a damaged stream could pass for text: gzip is inflated here, by zlib,
+// which checks both, and the library reads what comes out.
+struct Inflating {
+    z_stream zlib{};
+    bool ready = false;
+    bool in_member = false;
+    bool raw_ended = false;
+    static constexpr std::size_t out_size = 64 * 1024;
+    unsigned char out[out_size];
+};
 
 struct cifsplit::ArchiveReading {
     archive* library = nullptr;
@@ -16,6 +30,10 @@ struct cifsplit::ArchiveReading {
     bool opened = false;
     bool failed_to_set_up = false;
     bool stream_given = false;
+    // The first raw bytes, read to tell gzip, not yet handed on.
+    const void* pending = nullptr;
+    std::int64_t pending_size = 0;
+    Inflating* gzip = nullptr;  // when the input is gzip
 };
 
 namespace {
@@ -24,10 +42,18 @@ using cifsplit::ArchiveReading;
 using cifsplit::ArchiveSource;
 using cifsplit::ArchiveStep;
 
+std::int64_t next_raw(ArchiveReading* reading, const void** bytes)
+{
+    if (reading->pending_size > 0) {
+        *bytes = reading->pending;
+        return std::exchange(reading->pending_size, 0);
+    }
+    return reading->source->read(reading->source->context, bytes);
+}
+
 la_ssize_t read_raw(archive* library, void* context, const void** bytes)
 {
-    const auto* source = static_cast<const ArchiveSource*>(context);
-    const std::int64_t got = source->read(source->context, bytes);
+    const std::int64_t got = next_raw(static_cast<ArchiveReading*>(context), bytes);
     if (got < 0)
         archive_set_error(library, EIO, "the input could not be read");
     return static_cast<la_ssize_t>(got);
@@ -35,30 +61,93 @@ la_ssize_t read_raw(archive* library, void* context, const void** bytes)
 
 la_int64_t seek_raw(archive* library, void* context, la_int64_t offset, int whence)
 {
-    const auto* source = static_cast<const ArchiveSource*>(context);
-    const std::int64_t at = source->seek(source->context, offset, whence);
+    auto* reading = static_cast<ArchiveReading*>(context);
+    reading->pending_size = 0;
+    const std::int64_t at = reading->source->seek(reading->source->context, offset, whence);
     if (at < 0)
         archive_set_error(library, EIO, "the input could not be read");
     return at < 0 ? ARCHIVE_FATAL : at;
 }
 
-// The compressions and archives the program's first look at an input knows,
-// and raw for a compressed stream that holds no archive. Nothing else: no
-// other format's code runs over an input.
-bool set_up(archive* library, bool seekable)
+// The next inflated bytes of a gzip input: its members one after another,
+// until the input ends or what follows a member is not another (gzip itself
+// ignores such trailing bytes).
+la_ssize_t read_inflated(archive* library, void* context, const void** bytes)
 {
+    auto* reading = static_cast<ArchiveReading*>(context);
+    Inflating& gzip = *reading->gzip;
+    z_stream& zlib = gzip.zlib;
+    zlib.next_out = gzip.out;
+    zlib.avail_out = Inflating::out_size;
+    while (zlib.avail_out == Inflating::out_size) {
+        if (zlib.avail_in == 0) {
+            if (gzip.raw_ended) {
+                if (!gzip.in_member)
+                    break;
+                archive_set_error(library, EILSEQ, "truncated gzip input");
+                return -1;
+            }
+            const void* raw = nullptr;
+            const std::int64_t got = next_raw(reading, &raw);
+            if (got < 0) {
+                archive_set_error(library, EIO, "the input could not be read");
+                return -1;
+            }
+            gzip.raw_ended = got == 0;
+            zlib.next_in = static_cast<Bytef*>(const_cast<void*>(raw));
+            zlib.avail_in = static_cast<uInt>(got);
+            continue;
+        }
+        if (!gzip.in_member) {
+            if (*zlib.next_in != 0x1f) {
+                zlib.avail_in = 0;
+                gzip.raw_ended = true;
+                break;
+            }
+            if (inflateReset(&zlib) != Z_OK)
+                return -1;
+            gzip.in_member = true;
+        }
+        const int status = inflate(&zlib, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            gzip.in_member = false;
+        } else if (status == Z_MEM_ERROR) {
+            archive_set_error(library, ENOMEM, "out of memory");
+            return -1;
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            archive_set_error(library, EILSEQ, "damaged gzip stream: %s",
+                              zlib.msg ? zlib.msg : "invalid data");
+            return -1;
+        }
+    }
+    *bytes = gzip.out;
+    return static_cast<la_ssize_t>(Inflating::out_size - zlib.avail_out);
+}
+
+// The compressions and archives the program's first look at an input knows
+// (gzip but inflated before), and raw for a compressed stream that holds no
+// archive. Nothing else: no other format's code runs over an input.
+bool set_up(ArchiveReading* reading)
+{
+    archive* const library = reading->library;
     using Support = int (*)(archive*);
     constexpr Support supports[] = {
-        archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
-        archive_read_support_filter_zstd, archive_read_support_format_tar,   archive_read_support_format_zip,
-        archive_read_support_format_raw,
+        archive_read_support_filter_bzip2, archive_read_support_filter_xz, archive_read_support_filter_zstd,
+        archive_read_support_format_tar,   archive_read_support_format_zip, archive_read_support_format_raw,
     };
     for (const Support support : supports)
         // A warning means an outside program would decompress: refused too.
         if (support(library) != ARCHIVE_OK)
             return false;
+    if (reading->gzip) {
+        // 16 more than the window's bits: a gzip member, its header and its checks.
+        if (inflateInit2(&reading->gzip->zlib, 16 + MAX_WBITS) != Z_OK)
+            return false;
+        reading->gzip->ready = true;
+        return archive_read_set_read_callback(library, read_inflated) == ARCHIVE_OK;
+    }
     return archive_read_set_read_callback(library, read_raw) == ARCHIVE_OK &&
-           (!seekable || archive_read_set_seek_callback(library, seek_raw) == ARCHIVE_OK);
+           (!reading->source->seek || archive_read_set_seek_callback(library, seek_raw) == ARCHIVE_OK);
 }
 
 ArchiveReading* open_reading(const ArchiveSource* source)
@@ -72,9 +161,29 @@ ArchiveReading* open_reading(const ArchiveSource* source)
         delete reading;
         return nullptr;
     }
-    archive_read_set_callback_data(reading->library, const_cast<ArchiveSource*>(source));
-    reading->failed_to_set_up = !set_up(reading->library, source->seek != nullptr);
+    archive_read_set_callback_data(reading->library, reading);
     return reading;
+}
+
+// Reads the first raw bytes to tell gzip, and opens the library's reading.
+ArchiveStep begin(ArchiveReading* reading)
+{
+    const std::int64_t got = next_raw(reading, &reading->pending);
+    if (got < 0)
+        return ArchiveStep::failed;
+    reading->pending_size = got;
+    const auto* first = static_cast<const unsigned char*>(reading->pending);
+    if (got >= 2 && first[0] == 0x1f && first[1] == 0x8b) {
+        reading->gzip = new (std::nothrow) Inflating;
+        if (!reading->gzip)
+            return ArchiveStep::out_of_memory;
+    }
+    if (!set_up(reading)) {
+        reading->failed_to_set_up = true;
+        return ArchiveStep::failed;
+    }
+    reading->opened = true;
+    return ArchiveStep::member;
 }
 
 bool is_out_of_memory(archive* library)
@@ -88,9 +197,10 @@ ArchiveStep next_input(ArchiveReading* reading, const char** name)
     if (reading->failed_to_set_up)
         return ArchiveStep::failed;
     if (!reading->opened) {
+        if (const ArchiveStep step = begin(reading); step != ArchiveStep::member)
+            return step;
         if (archive_read_open1(library) != ARCHIVE_OK)
             return is_out_of_memory(library) ? ArchiveStep::out_of_memory : ArchiveStep::failed;
-        reading->opened = true;
     }
     for (;;) {
         archive_entry* entry = nullptr;
@@ -126,7 +236,7 @@ std::int64_t read_text(ArchiveReading* reading, char* into, std::size_t size)
 const char* error_of(ArchiveReading* reading)
 {
     if (reading->failed_to_set_up)
-        return "the archive library lacks a decompressor";
+        return "the archive library or zlib could not be set up";
     const char* why = archive_error_string(reading->library);
     return why ? why : "the archive library gave no reason";
 }
@@ -134,6 +244,9 @@ const char* error_of(ArchiveReading* reading)
 void close_reading(ArchiveReading* reading)
 {
     archive_read_free(reading->library);
+    if (reading->gzip && reading->gzip->ready)
+        inflateEnd(&reading->gzip->zlib);
+    delete reading->gzip;
     delete reading;
 }
 

@@ -58,6 +58,9 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 version=$(dpkg-deb -f "$deb" Version)
 reader=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-check\.so$/ { print substr($6, 2) }')
 [ -n "$reader" ] || fail "the package holds no cifsplit-check.so, the CIF reader of --check"
+dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { found = 1 } END { exit !found }' ||
+  fail "the package holds no cifsplit-archive.so, the reader of compressed inputs"
+dpkg-deb -f "$deb" Depends | grep -q libarchive13 || fail "no dependency on libarchive13, which compressed inputs load"
 
 # The files are read from the package itself: dpkg may be told to leave out
 # /usr/share/doc on this machine.
@@ -142,6 +145,13 @@ mkdir "$work/checked"
 status=$?
 [ $status -eq 0 ] || fail "installed program with --check exited $status: $(cat "$work/checked/stderr")"
 [ -f "$work/checked/2.cif" ] || fail "installed program with --check wrote no 2.cif"
+# A compressed input loads the archive module from there too.
+mkdir "$work/packed"
+gzip -c "$work/run/m.cif" >"$work/packed/m.cif.gz"
+(cd "$work/packed" && "$program" m.cif.gz >stdout 2>stderr)
+status=$?
+[ $status -eq 0 ] || fail "installed program on a gzip input exited $status: $(cat "$work/packed/stderr")"
+cmp -s "$work/packed/2.cif" "$work/checked/2.cif" || fail "the gzip input's 2.cif is not the plain input's"
 
 if grep -rqs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/; then
   echo "dpkg excludes /usr/share/doc on this machine: the installed files are not looked for"
