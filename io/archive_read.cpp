@@ -5,8 +5,10 @@
 #include "io/archive_read.h"
 
 #include <archive.h>
+#include <algorithm>
 #include <archive_entry.h>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -34,6 +36,12 @@ struct cifsplit::ArchiveReading {
     const void* pending = nullptr;
     std::int64_t pending_size = 0;
     Inflating* gzip = nullptr;  // when the input is gzip
+    // What is left of the library's last block of text, after a hole of
+    // `hole` zero bytes; `offset`: the input's bytes handed over.
+    const char* block = nullptr;
+    std::size_t block_size = 0;
+    std::uint64_t hole = 0;
+    la_int64_t offset = 0;
 };
 
 namespace {
@@ -219,18 +227,47 @@ ArchiveStep next_input(ArchiveReading* reading, const char** name)
         // and holds no text of its own.
         if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry))
             continue;
+        reading->block_size = 0;
+        reading->hole = 0;
+        reading->offset = 0;
         const char* path = archive_entry_pathname(entry);
         *name = path ? path : "";
         return ArchiveStep::member;
     }
 }
 
+// A block at a time, as the library has it: archive_read_data would wait for
+// the rest of `size` (a pipe's next bytes) before handing over what it has.
 std::int64_t read_text(ArchiveReading* reading, char* into, std::size_t size)
 {
-    const la_ssize_t got = archive_read_data(reading->library, into, size);
-    if (got < 0)
-        return is_out_of_memory(reading->library) ? -2 : -1;
-    return static_cast<std::int64_t>(got);
+    while (reading->block_size == 0 && reading->hole == 0) {
+        const void* block = nullptr;
+        std::size_t block_size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(reading->library, &block, &block_size, &offset);
+        if (status == ARCHIVE_EOF)
+            return 0;
+        // A warning too, as archive_read_data takes it: a zip member's bad CRC is one.
+        if (status != ARCHIVE_OK)
+            return is_out_of_memory(reading->library) ? -2 : -1;
+        // A sparse member's holes read as zero bytes, as archive_read_data gives them.
+        reading->hole = offset > reading->offset ? static_cast<std::uint64_t>(offset - reading->offset) : 0;
+        reading->block = static_cast<const char*>(block);
+        reading->block_size = block_size;
+    }
+    std::size_t n = 0;
+    if (reading->hole > 0) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(reading->hole, size));
+        std::memset(into, 0, n);
+        reading->hole -= n;
+    } else {
+        n = std::min(reading->block_size, size);
+        std::memcpy(into, reading->block, n);
+        reading->block += n;
+        reading->block_size -= n;
+    }
+    reading->offset += static_cast<la_int64_t>(n);
+    return static_cast<std::int64_t>(n);
 }
 
 const char* error_of(ArchiveReading* reading)

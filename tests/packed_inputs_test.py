@@ -16,8 +16,10 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import unittest
 import zipfile
+import zlib
 
 PROGRAM = None
 TEXT = None  # a multi-block CIF input
@@ -139,6 +141,24 @@ class CompressedInputs(unittest.TestCase):
             with self.subTest(name):
                 status, err, made = run({name: data}, [name])
                 self.assertEqual((status, err, made), (0, "", plain))
+
+    def test_finished_files_go_out_before_a_read_that_waits(self):
+        # A gzip stream on a pipe, flushed after two whole inputs' text: the
+        # files of the blocks closed so far are there while the program waits.
+        with tempfile.TemporaryDirectory() as folder:
+            program = subprocess.Popen([PROGRAM, "-"], cwd=folder, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+            deflate = zlib.compressobj(wbits=31)
+            program.stdin.write(deflate.compress(TEXT + TEXT) + deflate.flush(zlib.Z_SYNC_FLUSH))
+            program.stdin.flush()
+            deadline = time.monotonic() + 10
+            while not os.path.exists(os.path.join(folder, "3.cif")) and time.monotonic() < deadline:
+                time.sleep(0.02)
+            there = sorted(n for n in os.listdir(folder) if not n.startswith("."))
+            program.stdin.write(deflate.flush())
+            program.stdin.close()
+            err = program.stderr.read().decode()
+            self.assertEqual(program.wait(), 0, err)
+            self.assertEqual(there, ["1.cif", "2.cif", "3.cif"])
 
     def test_a_member_compressed_again_is_not_opened(self):
         status, err, made = run({"a.tar": tar_of([("in.cif", gzip.compress(TEXT))])}, ["a.tar"])
