@@ -60,11 +60,11 @@ public:
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
 
-    // The input's first bytes as read, a byte-order mark and all, so that its
-    // kind can be told before the first record: read now, as the first record
-    // would read them, until `size` bytes, a line end or the input's end, and
-    // all of the reads so far returned. They stay in the chunk for the
-    // records. Before the first read().
+    // All that the reads so far gave, read now as the first record would read
+    // it, until `size` bytes, a line end or the input's end: the input's kind
+    // is told by its first bytes. A byte-order mark stays among them, unless a
+    // read gave it alone. The bytes stay in the chunk for the records.
+    // Before the first read().
     std::string_view first_bytes(std::size_t size);
 
     // A file is read first in a quarter of the chunk, then in twice as much
