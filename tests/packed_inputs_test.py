@@ -59,14 +59,14 @@ def zip_of(members, method=zipfile.ZIP_DEFLATED):
     return out.getvalue()
 
 
-def run(files, arguments, stdin=None):
-    """Runs the program in a fresh folder holding `files`; returns its status,
-    standard error and the files it made."""
+def run(files, arguments, stdin=None, program=None):
+    """Runs the program (or `program`) in a fresh folder holding `files`;
+    returns its status, standard error and the files it made."""
     with tempfile.TemporaryDirectory() as folder:
         for name, data in files.items():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(data)
-        done = subprocess.run([PROGRAM] + arguments, cwd=folder, input=stdin, stdout=subprocess.PIPE,
+        done = subprocess.run([program or PROGRAM] + arguments, cwd=folder, input=stdin, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)
         made = {}
         for name in sorted(os.listdir(folder)):
@@ -163,6 +163,23 @@ class CompressedInputs(unittest.TestCase):
     def test_a_member_compressed_again_is_not_opened(self):
         status, err, made = run({"a.tar": tar_of([("in.cif", gzip.compress(TEXT))])}, ["a.tar"])
         self.assertEqual((status, err, made), (1, "cifsplit: no data block to split in 'a.tar:in.cif'\n", {}))
+
+
+class TheModule(unittest.TestCase):
+    def test_loaded_only_for_a_compressed_input(self):
+        # A copy of the program alone, without its modules: a plain input
+        # needs none, a compressed one names the module it cannot load.
+        with tempfile.TemporaryDirectory() as folder:
+            alone = os.path.join(folder, "cifsplit")
+            shutil.copy(PROGRAM, alone)
+            _, _, plain = run({"in.cif": TEXT}, ["in.cif"])
+            status, err, made = run({"in.cif": TEXT}, ["in.cif"], program=alone)
+            self.assertEqual((status, err, made), (0, "", plain))
+            status, err, made = run({"in.cif.gz": gzip.compress(TEXT)}, ["in.cif.gz"], program=alone)
+            self.assertEqual((status, made), (1, {}))
+            self.assertTrue(err.startswith("cifsplit: cannot load the reader of compressed inputs '%s/" % folder), err)
+            self.assertTrue(err.endswith("/cifsplit-archive.so': cannot open shared object file: "
+                                         "No such file or directory\n"), err)
 
 
 class Archives(unittest.TestCase):
