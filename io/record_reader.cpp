@@ -222,6 +222,8 @@ void RecordReader::begin_chunk(std::size_t size)
 // The next read after the chunk's bytes; false at the input's end.
 bool RecordReader::read_more()
 {
+    if (input_ended_)
+        return false;
     for (;;) {
         char* more = chunk_.data() + (end_ - chunk_.data());
         stop_if_interrupted();

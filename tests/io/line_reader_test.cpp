@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <pthread.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -357,6 +358,24 @@ TEST(LineReader, FirstBytesStopAtALineEndAndStayForTheRecords)
         EXPECT_EQ(records(reader), c.records) << c.first;
         ::close(ends[0]);
     }
+}
+
+// A console's end (^D) is read once: neither the first bytes asked for again
+// nor the records read past it, which would wait for the user to type on.
+TEST(LineReader, AConsoleIsNotReadPastItsEnd)
+{
+    int console = -1;
+    int user = -1;
+    ASSERT_EQ(::openpty(&user, &console, nullptr, nullptr, nullptr), 0);
+    // "ab" and an end, another end, then a line the run must not read.
+    const std::string typed = "ab\x04\x04" "cd\n\x04";
+    ASSERT_EQ(::write(user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    LineReader reader(console, "console");
+    EXPECT_EQ(reader.first_bytes(262), "ab");
+    EXPECT_EQ(reader.first_bytes(262), "ab");
+    EXPECT_EQ(records(reader), std::vector<std::string>{"ab"});
+    ::close(console);
+    ::close(user);
 }
 
 // A signal that comes after the check for one and before the read of a pipe
