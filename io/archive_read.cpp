@@ -4,8 +4,8 @@
 
 #include "io/archive_read.h"
 
-#include <archive.h>
 #include <algorithm>
+#include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +13,8 @@
 #include <type_traits>
 #include <utility>
 #include <zlib.h>
+
+namespace {
 
 // libarchive's own gzip reader checks neither a member's CRC nor its length,
 // so a damaged stream could pass for text: gzip is inflated here, by zlib,
@@ -25,6 +27,8 @@ struct Inflating {
     static constexpr std::size_t out_size = 64 * 1024;
     unsigned char out[out_size];
 };
+
+}  // namespace
 
 struct cifsplit::ArchiveReading {
     archive* library = nullptr;
@@ -112,8 +116,10 @@ la_ssize_t read_inflated(archive* library, void* context, const void** bytes)
                 gzip.raw_ended = true;
                 break;
             }
-            if (inflateReset(&zlib) != Z_OK)
+            if (inflateReset(&zlib) != Z_OK) {
+                archive_set_error(library, EILSEQ, "damaged gzip stream");
                 return -1;
+            }
             gzip.in_member = true;
         }
         const int status = inflate(&zlib, Z_NO_FLUSH);
@@ -132,19 +138,20 @@ la_ssize_t read_inflated(archive* library, void* context, const void** bytes)
     return static_cast<la_ssize_t>(Inflating::out_size - zlib.avail_out);
 }
 
-// The compressions and archives the program's first look at an input knows
-// (gzip but inflated before), and raw for a compressed stream that holds no
-// archive. Nothing else: no other format's code runs over an input.
+// The compressions and archives the program's first look at an input knows,
+// and raw for a compressed stream that holds no archive. Nothing else: no
+// other format's code runs over an input. gzip is inflated before, and what
+// it holds is not decompressed again.
 bool set_up(ArchiveReading* reading)
 {
     archive* const library = reading->library;
     using Support = int (*)(archive*);
-    constexpr Support supports[] = {
-        archive_read_support_filter_bzip2, archive_read_support_filter_xz, archive_read_support_filter_zstd,
-        archive_read_support_format_tar,   archive_read_support_format_zip, archive_read_support_format_raw,
-    };
-    for (const Support support : supports)
-        // A warning means an outside program would decompress: refused too.
+    constexpr Support filters[] = {archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+                                   archive_read_support_filter_zstd};
+    constexpr Support formats[] = {archive_read_support_format_tar, archive_read_support_format_zip,
+                                   archive_read_support_format_raw};
+    // A warning means an outside program would decompress: refused too.
+    for (const Support support : formats)
         if (support(library) != ARCHIVE_OK)
             return false;
     if (reading->gzip) {
@@ -154,6 +161,9 @@ bool set_up(ArchiveReading* reading)
         reading->gzip->ready = true;
         return archive_read_set_read_callback(library, read_inflated) == ARCHIVE_OK;
     }
+    for (const Support support : filters)
+        if (support(library) != ARCHIVE_OK)
+            return false;
     return archive_read_set_read_callback(library, read_raw) == ARCHIVE_OK &&
            (!reading->source->seek || archive_read_set_seek_callback(library, seek_raw) == ARCHIVE_OK);
 }
