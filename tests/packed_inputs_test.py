@@ -229,6 +229,10 @@ class Archives(unittest.TestCase):
         self.assertTrue(rows and all(row.split("\t")[1] == "a.tar:sub/first.cif" for row in rows), rows)
         rows = made["r.tsv"].decode().splitlines()[1:]
         self.assertTrue(rows and all(row.split("\t")[1] == "a.tar:sub/first.cif" for row in rows), rows)
+        # Each file as named by the member's stem, in both tables.
+        self.assertEqual({row.split("\t")[0] for row in rows}, {"", "first_1.cif"})
+        self.assertEqual({row.split("\t")[0] for row in made["m.tsv"].decode().splitlines()[1:]},
+                         {"first_1.cif", "first_2.cif"})
 
     def test_an_archive_without_a_cif_member(self):
         for name, archive in {"none.zip": zip_of([("notes.txt", b"data_x\n")]),
