@@ -219,20 +219,25 @@ class Archives(unittest.TestCase):
             self.assertEqual((status, err, made), (0, self.expected_err("standard input"), self.plain))
 
     def test_one_archive_is_named_in_every_report(self):
-        archive = tar_of([("sub/first.cif", TEXT)])
+        # A member in a folder and one at the top: {input} is the member's
+        # name alone, never the archive's.
+        archive = tar_of([("sub/first.cif", TEXT), ("second.cif", other_text())])
         status, err, made = run({"a.tar": archive}, ["-v", "--manifest=m.tsv", "--removed=r.tsv",
                                                     "--name", "{input}_{n}.cif", "a.tar"])
         self.assertEqual(status, 0, err)
-        self.assertEqual(sorted(made), ["first_1.cif", "first_2.cif", "m.tsv", "r.tsv"])
-        self.assertTrue(err.startswith("first_1.cif: a.tar:sub/first.cif line "), err)
-        rows = made["m.tsv"].decode().splitlines()[1:]
-        self.assertTrue(rows and all(row.split("\t")[1] == "a.tar:sub/first.cif" for row in rows), rows)
-        rows = made["r.tsv"].decode().splitlines()[1:]
-        self.assertTrue(rows and all(row.split("\t")[1] == "a.tar:sub/first.cif" for row in rows), rows)
-        # Each file as named by the member's stem, in both tables.
-        self.assertEqual({row.split("\t")[0] for row in rows}, {"", "first_1.cif"})
-        self.assertEqual({row.split("\t")[0] for row in made["m.tsv"].decode().splitlines()[1:]},
-                         {"first_1.cif", "first_2.cif"})
+        files = ["first_1.cif", "first_2.cif", "second_3.cif", "second_4.cif"]
+        self.assertEqual(sorted(made), sorted(files + ["m.tsv", "r.tsv"]))
+        self.assertEqual([line.split(" line ")[0] for line in err.splitlines()[:-1]],
+                         [f + ": a.tar:" + ("sub/first.cif" if f.startswith("first") else "second.cif")
+                          for f in files])
+        manifest = [row.split("\t")[:2] for row in made["m.tsv"].decode().splitlines()[1:]]
+        self.assertEqual({(file, input) for file, input in manifest},
+                         {("first_1.cif", "a.tar:sub/first.cif"), ("first_2.cif", "a.tar:sub/first.cif"),
+                          ("second_3.cif", "a.tar:second.cif"), ("second_4.cif", "a.tar:second.cif")})
+        removed = [row.split("\t")[:2] for row in made["r.tsv"].decode().splitlines()[1:]]
+        self.assertEqual({(file, input) for file, input in removed},
+                         {("", "a.tar:sub/first.cif"), ("first_1.cif", "a.tar:sub/first.cif"),
+                          ("", "a.tar:second.cif"), ("second_3.cif", "a.tar:second.cif")})
 
     def test_an_archive_without_a_cif_member(self):
         for name, archive in {"none.zip": zip_of([("notes.txt", b"data_x\n")]),
