@@ -187,8 +187,14 @@ std::int64_t PackedInput::seek_raw(void* context, std::int64_t offset, int whenc
     else if (whence == SEEK_SET || whence == SEEK_CUR)
         at = ::lseek(input.fd_, static_cast<off_t>(input.start_ + offset + (whence == SEEK_CUR ? input.offset_ : 0)),
                      SEEK_SET);
-    if (at < input.start_)
+    if (at < input.start_) {
+        try {
+            input.source_failure_ = std::make_exception_ptr(io_error("read", input.name_, at < 0 ? errno : EINVAL));
+        } catch (...) {
+            input.source_failure_ = std::current_exception();
+        }
         return -1;
+    }
     input.first_taken_ = input.first_.size();
     input.offset_ = at - input.start_;
     return input.offset_;
