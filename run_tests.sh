@@ -23,12 +23,12 @@ run_ctest() {
 }
 
 # The build and GoogleTest; gemmi-dev and tao-pegtl-dev, the CIF reader of
-# --check; libarchive-dev, the tar writer of --tar; python3 with gemmi reads the outputs back; tmux types at the dialogue; man-db (with groff-base) finds the installed manual
+# --check; libarchive-dev and zlib1g-dev, the reader of compressed inputs and archives and the tar writer of --tar (zstd makes a test's input); python3 with gemmi reads the outputs back; tmux types at the dialogue; man-db (with groff-base) finds the installed manual
 # page, and dpkg-dev and lintian make and check the Debian package (CI); clang
 # with its runtime builds the fuzzer (CI).
 packaging/ensure-packages.sh \
-  cmake make g++ libgtest-dev libgmock-dev gemmi-dev tao-pegtl-dev libarchive-dev \
-  python3 python3-gemmi gemmi tmux groff-base man-db time \
+  cmake make g++ libgtest-dev libgmock-dev gemmi-dev tao-pegtl-dev libarchive-dev zlib1g-dev \
+  python3 python3-gemmi gemmi tmux groff-base man-db time zstd \
   dpkg-dev lintian clang libclang-rt-14-dev
 
 # Testing on explicitly: ./try.sh configures the same build/ without it.

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # gemmi-dev and tao-pegtl-dev: the CIF reader of --check, header-only;
-# libarchive-dev: the tar writer of --tar.
-packaging/ensure-packages.sh g++ cmake make gemmi-dev tao-pegtl-dev libarchive-dev
+# libarchive-dev and zlib1g-dev: the reader of compressed inputs and archives, and the tar writer of --tar.
+packaging/ensure-packages.sh g++ cmake make gemmi-dev tao-pegtl-dev libarchive-dev zlib1g-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

@@ -103,7 +103,7 @@ find_program(CIFSPLIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CIFSPLIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libarchive13")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libarchive13, zlib1g")
 endif()
 
 include(CPack)

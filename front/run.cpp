@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +20,7 @@
 
 #include "chain/block_start.h"
 #include "chain/splitter.h"
+#include "io/archive_input.h"
 #include "io/cif_check.h"
 #include "io/disk_files.h"
 #include "io/errors.h"
@@ -57,8 +58,13 @@ public:
     // Names the files by `names`, not the default.
     void name_by(const NameTemplate& names) { names_ = &names; }
 
-    // The input whose blocks come next, as named.
-    void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
+    // The input whose blocks come next, as named, and its stem for {input}.
+    void set_input(std::string_view name, std::string_view stem)
+    {
+        input_ = inputs_.emplace(std::string(name), std::string(stem)).first;
+    }
+    // From now on each line names the input (an archive's members are inputs).
+    void name_inputs() { name_inputs_ = true; }
 
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name) override
     {
@@ -123,7 +129,7 @@ public:
 private:
     struct Entry {
         std::string file;
-        const std::string* input;
+        const std::pair<const std::string, std::string>* input;  // its name and stem
         std::uint64_t line_number;
         std::string data_name;
     };
@@ -136,7 +142,7 @@ private:
             return folder_ + entries_[first].file;
         std::string name;
         names_->name(name, number_of(entries_[first].file), block_of(entries_[end - 1].data_name),
-                     input_stem(*entries_[first].input));
+                     entries_[first].input->second);
         return folder_ + name;
     }
 
@@ -145,7 +151,7 @@ private:
     {
         const std::string file = shown(first, end);
         for (std::size_t i = first; i < end; ++i)
-            manifest_->row(file, *entries_[i].input, entries_[i].line_number, entries_[i].data_name);
+            manifest_->row(file, entries_[i].input->first, entries_[i].line_number, entries_[i].data_name);
     }
 
     std::string verbose_line(std::size_t first, std::size_t end) const
@@ -155,7 +161,7 @@ private:
         // A file holds the blocks of one input only.
         if (name_inputs_) {
             line += separator;
-            append_shown_name(line, *entries_[first].input);
+            append_shown_name(line, entries_[first].input->first);
             separator = " ";
         }
         for (std::size_t i = first; i < end; ++i) {
@@ -196,9 +202,9 @@ private:
     CifCheck* check_;
     std::string folder_;
     bool name_inputs_;
-    // The names of the inputs, each once.
-    std::set<std::string> inputs_;
-    std::set<std::string>::const_iterator input_;
+    // The names of the inputs, each once, with their stems.
+    std::map<std::string, std::string> inputs_;
+    std::map<std::string, std::string>::const_iterator input_;
     std::vector<Entry> entries_;
     std::size_t next_ = 0;  // the first entry not told
     std::size_t told_ = 0;  // files told of
@@ -274,8 +280,10 @@ public:
     virtual ~Inputs() = default;
     // The next input, open, once the one before is closed; null after the last.
     virtual LineReader* next() = 0;
-    // The current input as named.
+    // The current input as named, and its stem for {input}.
     virtual std::string_view shown() const = 0;
+    virtual std::string stem() const { return input_stem(shown()); }
+    // Whether reports name the input: several of them, or an archive's members.
     virtual bool several() const = 0;
     // How many inputs are named.
     virtual std::size_t count() const = 0;
@@ -311,6 +319,9 @@ public:
 
     LineReader* next() override
     {
+        if (packed_)
+            if (LineReader* member = packed_->next())
+                return member;
         close();
         if (next_ == names_.size())
             return nullptr;
@@ -323,13 +334,22 @@ public:
                 fd_ = open_input(name);
             reader_ = std::make_unique<LineReader>(fd_, name);
         }
-        return reader_.get();
+        // Told by its first bytes, which the reader reads in any case.
+        if (!is_packed(reader_->first_bytes(kind_mark_size)))
+            return reader_.get();
+        packed_ = std::make_unique<PackedInput>(name == standard_input_name ? STDIN_FILENO : fd_, reader_->name(),
+                                                reader_->first_bytes(kind_mark_size));
+        reader_.reset();
+        return next();
     }
-    std::string_view shown() const override { return names_[next_ - 1]; }
-    bool several() const override { return names_.size() > 1; }
+    std::string_view shown() const override { return packed_ ? packed_->shown() : names_[next_ - 1]; }
+    std::string stem() const override { return packed_ ? std::string(packed_->stem()) : input_stem(shown()); }
+    bool several() const override { return names_.size() > 1 || (packed_ && packed_->is_archive()); }
     std::size_t count() const override { return names_.size(); }
     bool next_may_wait() const override
     {
+        if (packed_ && packed_->is_archive())
+            return packed_->may_wait();
         if (next_ == names_.size())
             return false;
         struct stat found {};
@@ -340,6 +360,7 @@ public:
 private:
     void close()
     {
+        packed_.reset();
         reader_.reset();
         if (fd_ >= 0)
             ::close(fd_);
@@ -353,6 +374,7 @@ private:
     // On the heap: its chunk of 64 KiB would grow the stack, which cannot
     // fail as an allocation does when memory runs out.
     std::unique_ptr<LineReader> reader_;
+    std::unique_ptr<PackedInput> packed_;  // the input being read, when compressed or an archive
 };
 
 // The rows of --removed held back for files the writer has not yet made: past
@@ -442,8 +464,11 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             int status = 0;
             try {
                 while ((input = inputs.next())) {
+                    const std::string stem = inputs.stem();
+                    if (inputs.several())
+                        blocks.name_inputs();
                     if (listing) {
-                        listing->begin_input(*input, inputs.shown(), settings.shown_directory);
+                        listing->begin_input(*input, inputs.shown(), stem, settings.shown_directory);
                         input->tell(listing);
                     }
                     // Every finished block goes to the writer before the input can keep us waiting.
@@ -461,8 +486,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                             }
                         }
                     });
-                    blocks.set_input(inputs.shown());
-                    files->set_input(inputs.shown());
+                    blocks.set_input(inputs.shown(), stem);
+                    files->set_input(inputs.shown(), stem);
                     // Afresh: nothing of one input's blocks passes to the next.
                     BlockLog* const log = named ? static_cast<BlockLog*>(&file_blocks) : blocks.wanted() ? &blocks : nullptr;
                     Splitter splitter(*input, *files, each, log);

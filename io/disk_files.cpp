@@ -113,10 +113,10 @@ void DiskFiles::create(std::string_view name)
     open_ = true;
 }
 
-void DiskFiles::set_input(std::string_view shown)
+void DiskFiles::set_input(std::string_view shown, std::string_view stem)
 {
     input_shown_.assign(shown);
-    input_stem_ = input_stem(shown);
+    input_stem_.assign(stem);
 }
 
 void DiskFiles::block(std::string_view file, std::uint64_t line_number, std::string_view data_name)

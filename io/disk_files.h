@@ -97,8 +97,9 @@ public:
     // or an overflow, or discarded, is dropped: it never becomes a member,
     // and is not left unfinished.
     void into(Members& members) { members_ = &members; }
-    // The input whose blocks come next, as named.
-    void set_input(std::string_view shown);
+    // The input whose blocks come next, as named, and its name's stem for
+    // {input} (an archive's member gives its own).
+    void set_input(std::string_view shown, std::string_view stem);
     // A block that goes into `file` (as create names it), from a BlockLog:
     // the names of the files and the report of a taken name need it.
     void block(std::string_view file, std::uint64_t line_number, std::string_view data_name);

@@ -1,6 +1,7 @@
 #pragma once
-// The program's modules (the CIF reader of --check, the tar writer of
-// --tar): each loaded only when a run needs it, for the rest of the run.
+// The program's modules (the CIF reader of --check; the reader of compressed
+// inputs and archives with the tar writer of --tar): each loaded only when a
+// run needs it, for the rest of the run.
 
 #include <string_view>
 

@@ -197,6 +197,11 @@ RecordReader::RecordReader(int fd, std::string name) : fd_(fd), may_wait_(may_wa
     begin_chunk(0);
 }
 
+RecordReader::RecordReader(ByteSource& source, std::string name) : source_(&source), name_(std::move(name))
+{
+    begin_chunk(0);
+}
+
 RecordReader::RecordReader(std::string_view bytes, std::string name) : name_(std::move(name)), memory_(bytes)
 {
     if (memory_.starts_with(byte_order_mark))
@@ -214,6 +219,35 @@ void RecordReader::begin_chunk(std::size_t size)
     chunk_[size] = '\n';
 }
 
+// The next read after the chunk's bytes; false at the input's end.
+bool RecordReader::read_more()
+{
+    if (input_ended_)
+        return false;
+    for (;;) {
+        char* more = chunk_.data() + (end_ - chunk_.data());
+        stop_if_interrupted();
+        if (may_wait_ && !wait_for_input(fd_))
+            continue;
+        // As much as fits: a packet read in part would lose the rest.
+        const auto room = static_cast<std::size_t>(chunk_.data() + chunk_size - more);
+        const ssize_t got = source_ ? static_cast<ssize_t>(source_->read(more, room)) : ::read(fd_, more, room);
+        if (got == 0) {
+            input_ended_ = true;
+            return false;
+        }
+        if (got < 0) {
+            if (errno != EINTR)
+                throw io_error("read", name_, errno);
+            stop_if_interrupted();
+            continue;
+        }
+        end_ += got;
+        bytes_read_ += static_cast<std::uint64_t>(got);
+        return true;
+    }
+}
+
 // The mark that some editors write before the first line is not part of it.
 // A pipe may give the first bytes one at a time: enough are read to tell.
 void RecordReader::skip_byte_order_mark()
@@ -225,30 +259,27 @@ void RecordReader::skip_byte_order_mark()
             pos_ += byte_order_mark.size();
             return;
         }
-        if (start.size() >= byte_order_mark.size() || !byte_order_mark.starts_with(start))
+        if (start.size() >= byte_order_mark.size() || !byte_order_mark.starts_with(start) || !read_more())
             return;
-        char* more = chunk_.data() + (end_ - chunk_.data());
-        stop_if_interrupted();
-        if (may_wait_ && !wait_for_input(fd_))
-            continue;
-        // As much as fits: a packet read in part would lose the rest.
-        const ssize_t got = ::read(fd_, more, static_cast<std::size_t>(chunk_.data() + chunk_size - more));
-        if (got == 0)
-            return;
-        if (got < 0) {
-            if (errno != EINTR)
-                throw io_error("read", name_, errno);
-            stop_if_interrupted();
-            continue;
-        }
-        end_ += got;
-        bytes_read_ += static_cast<std::uint64_t>(got);
     }
+}
+
+std::string_view RecordReader::first_bytes(std::size_t size)
+{
+    if (chunk_begin_ == nullptr && !refill())
+        return {};
+    // No kind's mark holds an LF: past one, more bytes tell nothing, and a
+    // pipe or a console must not be kept waiting for them.
+    const auto read_so_far = [&] { return std::string_view(chunk_.data(), static_cast<std::size_t>(end_ - chunk_.data())); };
+    while (read_so_far().size() < size && read_so_far().find('\n') == std::string_view::npos && (fd_ >= 0 || source_) &&
+           read_more())
+        chunk_[static_cast<std::size_t>(end_ - chunk_.data())] = '\n';
+    return read_so_far();
 }
 
 bool RecordReader::refill()
 {
-    if (fd_ < 0) {
+    if (fd_ < 0 && !source_) {
         if (memory_.empty())
             return false;
         const std::size_t size = std::min(memory_.size(), next_read_);
@@ -259,6 +290,8 @@ bool RecordReader::refill()
         chunk_begin_ = pos_;
         return true;
     }
+    if (input_ended_)
+        return false;
     if (before_read_)
         before_read_();
     for (;;) {
@@ -266,7 +299,9 @@ bool RecordReader::refill()
         // A pipe or a console: a signal just before the read must not leave it waiting.
         if (may_wait_ && !wait_for_input(fd_))
             continue;
-        const ssize_t got = ::read(fd_, chunk_.data(), may_wait_ ? chunk_size : next_read_);
+        const std::size_t size = may_wait_ ? chunk_size : next_read_;
+        const ssize_t got = source_ ? static_cast<ssize_t>(source_->read(chunk_.data(), size))
+                                    : ::read(fd_, chunk_.data(), size);
         if (got > 0) {
             bytes_read_ += static_cast<std::uint64_t>(got);
             next_read_ = std::min(2 * next_read_, chunk_size);
@@ -281,8 +316,10 @@ bool RecordReader::refill()
                 continue;  // the mark alone
             return true;
         }
-        if (got == 0)
+        if (got == 0) {
+            input_ended_ = true;
             return false;
+        }
         if (errno != EINTR)
             throw io_error("read", name_, errno);
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/line.h"
+#include "io/byte_source.h"
 
 namespace cifsplit {
 
@@ -26,6 +27,9 @@ public:
     // interrupt is looked for, and a byte-order mark at the start is skipped at
     // once. `bytes` must outlive the reader.
     RecordReader(std::string_view bytes, std::string name);
+    // Reads what `source` gives (a compressed input's text), as a regular
+    // file's reads; `source` must outlive the reader.
+    RecordReader(ByteSource& source, std::string name);
 
     RecordReader(const RecordReader&) = delete;
     RecordReader& operator=(const RecordReader&) = delete;
@@ -58,6 +62,13 @@ public:
     // Called before each read of the next chunk from the descriptor.
     void before_each_read(std::function<void()> hook) { before_read_ = std::move(hook); }
 
+    // All that the reads so far gave, read now as the first record would read
+    // it, until `size` bytes, a line end or the input's end: the input's kind
+    // is told by its first bytes. A byte-order mark stays among them, unless a
+    // read gave it alone. The bytes stay in the chunk for the records.
+    // Before the first read().
+    std::string_view first_bytes(std::size_t size);
+
     // A file is read first in a quarter of the chunk, then in twice as much
     // each time: a page of the chunk costs a fault when first written, and a
     // small file then fills only about half its size. A pipe or a console
@@ -67,6 +78,7 @@ public:
 
 private:
     bool refill();
+    bool read_more();
     void begin_chunk(std::size_t size);
     [[gnu::noinline]] bool read_across_chunks(Line& line);
     void skip_byte_order_mark();
@@ -76,7 +88,9 @@ private:
     std::string_view record_to(Line& line, const char* lf);
 
     int fd_ = -1;
+    ByteSource* source_ = nullptr;
     bool may_wait_ = false;  // not a regular file: a read may wait for input
+    bool input_ended_ = false;  // a read found the end: a console is not read past it
     std::string name_;
     std::function<void()> before_read_;
     const char* pos_ = nullptr;

@@ -58,7 +58,8 @@ RemovedLog::RemovedLog(const std::string& path) : table_(path, header_row)
     table_.rows.reserve(2 * write_size);
 }
 
-void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, std::string_view shown_folder)
+void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, std::string_view stem,
+                             std::string_view shown_folder)
 {
     input_ = &input;
     input.keep_lines_as_read();
@@ -67,7 +68,7 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     input_field_ += '\t';
     folder_ = shown_folder;
     if (names_)
-        input_stem_ = input_stem(shown_input);
+        input_stem_.assign(stem);
     file_.clear();
     set_head();
     waiting_ = false;

@@ -28,8 +28,10 @@ public:
     RemovedLog& operator=(const RemovedLog&) = delete;
 
     // Listens to `input`, named `shown_input` in the rows, until end_input();
-    // file names get `shown_folder` ("" or "DIR/") before them.
-    void begin_input(LineReader& input, std::string_view shown_input, std::string_view shown_folder);
+    // file names get `shown_folder` ("" or "DIR/") before them; `stem` is
+    // the input's for {input} (an archive's member gives its own).
+    void begin_input(LineReader& input, std::string_view shown_input, std::string_view stem,
+                     std::string_view shown_folder);
     // Names the files by `names`, which must outlive the log and name a file
     // without its blocks (no {block}): a row is written before its file's last block is known.
     void name_by(const NameTemplate& names) { names_ = &names; }

@@ -58,9 +58,9 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 version=$(dpkg-deb -f "$deb" Version)
 reader=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-check\.so$/ { print substr($6, 2) }')
 [ -n "$reader" ] || fail "the package holds no cifsplit-check.so, the CIF reader of --check"
-archiver=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { print substr($6, 2) }')
-[ -n "$archiver" ] || fail "the package holds no cifsplit-archive.so, the tar writer of --tar"
-dpkg-deb -f "$deb" Depends | grep -q libarchive13 || fail "no dependency on libarchive13, which --tar loads"
+dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { found = 1 } END { exit !found }' ||
+  fail "the package holds no cifsplit-archive.so, the reader of compressed inputs and the writer of --tar"
+dpkg-deb -f "$deb" Depends | grep -q libarchive13 || fail "no dependency on libarchive13, which compressed inputs and --tar load"
 
 # The files are read from the package itself: dpkg may be told to leave out
 # /usr/share/doc on this machine.
@@ -151,6 +151,13 @@ status=$?
 [ $status -eq 0 ] || fail "installed program with --tar exited $status: $(cat "$work/checked/stderr")"
 [ "$(tar -tf "$work/checked/out.tar" | tr '\n' ' ')" = "1.cif 2.cif " ] ||
   fail "the archive of --tar holds: $(tar -tf "$work/checked/out.tar" 2>&1)"
+# A compressed input loads the archive module from there too.
+mkdir "$work/packed"
+gzip -c "$work/run/m.cif" >"$work/packed/m.cif.gz"
+(cd "$work/packed" && "$program" m.cif.gz >stdout 2>stderr)
+status=$?
+[ $status -eq 0 ] || fail "installed program on a gzip input exited $status: $(cat "$work/packed/stderr")"
+cmp -s "$work/packed/2.cif" "$work/checked/2.cif" || fail "the gzip input's 2.cif is not the plain input's"
 
 if grep -rqs '^path-exclude=/usr/share/doc' /etc/dpkg/dpkg.cfg.d/; then
   echo "dpkg excludes /usr/share/doc on this machine: the installed files are not looked for"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <pthread.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -326,6 +327,55 @@ TEST(LineReader, SkipsAByteOrderMarkAtTheStart)
             want.push_back(rest.substr(0, rest.find('\n')));
         EXPECT_EQ(got, want) << input.size();
     }
+}
+
+// The first bytes are read as the records would read them: up to the size
+// asked for, but no read past a line end (a pipe or a console would keep the
+// run waiting); nothing read then is lost to the records.
+TEST(LineReader, FirstBytesStopAtALineEndAndStayForTheRecords)
+{
+    const std::string tar_like(300, 'x');
+    const struct {
+        std::vector<std::string> packets;
+        std::string first;
+        std::vector<std::string> records;
+    } cases[] = {
+        {{"da", "ta_a\n", "_x 1\n"}, "data_a\n", {"data_a", "_x 1"}},
+        {{"\xEF\xBB\xBF" "data_a\n", "_x 1\n"}, "\xEF\xBB\xBF" "data_a\n", {"data_a", "_x 1"}},
+        {{"\xEF\xBB\xBF", "data_a\n", "_x 1\n"}, "data_a\n", {"data_a", "_x 1"}},  // a mark read alone is gone
+        {{tar_like.substr(0, 100), tar_like.substr(100, 100), tar_like.substr(200), "\n"}, tar_like, {tar_like.substr(0, 80)}},
+        {{"ab"}, "ab", {"ab"}},
+        {{}, "", {}},
+    };
+    for (const auto& c : cases) {
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+        for (const std::string& packet : c.packets)
+            ASSERT_EQ(::write(ends[1], packet.data(), packet.size()), static_cast<ssize_t>(packet.size()));
+        ::close(ends[1]);
+        LineReader reader(ends[0], "pipe");
+        EXPECT_EQ(reader.first_bytes(262), c.first) << c.first;
+        EXPECT_EQ(records(reader), c.records) << c.first;
+        ::close(ends[0]);
+    }
+}
+
+// A console's end (^D) is read once: neither the first bytes asked for again
+// nor the records read past it, which would wait for the user to type on.
+TEST(LineReader, AConsoleIsNotReadPastItsEnd)
+{
+    int console = -1;
+    int user = -1;
+    ASSERT_EQ(::openpty(&user, &console, nullptr, nullptr, nullptr), 0);
+    // "ab" and an end, another end, then a line the run must not read.
+    const std::string typed = "ab\x04\x04" "cd\n\x04";
+    ASSERT_EQ(::write(user, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    LineReader reader(console, "console");
+    EXPECT_EQ(reader.first_bytes(262), "ab");
+    EXPECT_EQ(reader.first_bytes(262), "ab");
+    EXPECT_EQ(records(reader), std::vector<std::string>{"ab"});
+    ::close(console);
+    ::close(user);
 }
 
 // A signal that comes after the check for one and before the read of a pipe

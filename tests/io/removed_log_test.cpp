@@ -54,7 +54,7 @@ TEST(RemovedLog, AnInterruptedFlushKeepsTheFilesApart)
         // Nothing is asserted while standard output is the pipe: a report
         // there could fill it.
         RemovedLog log("-");
-        log.begin_input(reader, "m.cif", "");
+        log.begin_input(reader, "m.cif", "m", "");
         reader.tell(&log);
         Line line;
         while (reader.read(line)) {
