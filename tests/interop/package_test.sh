@@ -58,8 +58,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6"
 version=$(dpkg-deb -f "$deb" Version)
 reader=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-check\.so$/ { print substr($6, 2) }')
 [ -n "$reader" ] || fail "the package holds no cifsplit-check.so, the CIF reader of --check"
-dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { found = 1 } END { exit !found }' ||
-  fail "the package holds no cifsplit-archive.so, the reader of compressed inputs and the writer of --tar"
+archiver=$(dpkg-deb -c "$deb" | awk '$6 ~ /\/cifsplit-archive\.so$/ { print substr($6, 2) }')
+[ -n "$archiver" ] || fail "the package holds no cifsplit-archive.so, the reader of compressed inputs and the writer of --tar"
 dpkg-deb -f "$deb" Depends | grep -q libarchive13 || fail "no dependency on libarchive13, which compressed inputs and --tar load"
 
 # The files are read from the package itself: dpkg may be told to leave out
