@@ -302,7 +302,7 @@ public:
         if (next_ == names_.size())
             return false;
         struct stat found {};
-        return names_[next_] == standard_input_name || ::stat(names_.path(next_), &found) != 0 ||
+        return names_[next_] == standard_input_name || ::fstatat(AT_FDCWD, names_.path(next_), &found, 0) != 0 ||
                !S_ISREG(found.st_mode);
     }
 
@@ -549,7 +549,7 @@ OpenedInput check_inputs(const InputNames& inputs)
         if (name == standard_input_name)
             continue;
         struct stat found {};
-        if (::stat(inputs.path(i), &found) != 0)
+        if (::fstatat(AT_FDCWD, inputs.path(i), &found, 0) != 0)
             throw io_error("open", name, errno);
         if (S_ISDIR(found.st_mode))
             throw io_error("read", name, EISDIR);

@@ -8,6 +8,8 @@ namespace cifsplit {
 
 void ItemChoices::add(std::string name, Choice choice)
 {
+    if (pairs_.empty())
+        pairs_.resize(65536 / 64);
     // A name too short to tell a column lets every character there through.
     for (unsigned second = 0; second < 256; ++second) {
         if (name.size() > 1 && second != static_cast<unsigned char>(name[1]))
