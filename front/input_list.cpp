@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "front/run.h"
 #include "io/errors.h"
@@ -42,7 +43,7 @@ std::string whole_list(const InputList& list)
     done();
     if (!bytes)
         throw RunError("the list of inputs '" + shown_list(list) + "' is larger than 64 MiB");
-    return *bytes;
+    return std::move(*bytes);
 }
 
 }  // namespace

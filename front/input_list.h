@@ -51,12 +51,22 @@ public:
         return {bytes_.data() + starts_[i], end - starts_[i] - 1};
     }
 
+    // The check before the run found the input a regular file: its turn
+    // needs no second look to tell that its open cannot wait.
+    void note_regular(std::size_t i)
+    {
+        regular_.resize(starts_.size());
+        regular_[i] = true;
+    }
+    bool noted_regular(std::size_t i) const { return i < regular_.size() && regular_[i]; }
+
 private:
     // Throws RunError past what 32-bit starts can tell: 4 GiB of names.
     void make_room(std::size_t more) const;
 
     std::string bytes_;
     std::vector<std::uint32_t> starts_;
+    std::vector<bool> regular_;  // a bit an input, once one is noted
 };
 
 // A list holds at most this many bytes: a list of a million paths of 60

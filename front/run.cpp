@@ -299,7 +299,7 @@ public:
     bool several() const override { return names_.size() > 1; }
     bool next_may_wait() const override
     {
-        if (next_ == names_.size())
+        if (next_ == names_.size() || names_.noted_regular(next_))
             return false;
         struct stat found {};
         return names_[next_] == standard_input_name || ::fstatat(AT_FDCWD, names_.path(next_), &found, 0) != 0 ||
@@ -541,7 +541,7 @@ int open_input(const std::string& name)
     }
 }
 
-OpenedInput check_inputs(const InputNames& inputs)
+OpenedInput check_inputs(InputNames& inputs)
 {
     OpenedInput first;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -555,6 +555,7 @@ OpenedInput check_inputs(const InputNames& inputs)
             throw io_error("read", name, EISDIR);
         if (S_ISREG(found.st_mode)) {
             OpenedInput opened(open_input(std::string(name)));
+            inputs.note_regular(i);
             if (i == 0)
                 first = std::move(opened);
         } else if (::access(inputs.path(i), R_OK) != 0) {
