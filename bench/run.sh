@@ -6,6 +6,10 @@
 #   many     2,000 journal files, one process each (many_files.sh)
 #   micro    the chain benchmark
 #   profile  callgrind and perf
+# and, only when named with --only:
+#   start    a run's start beyond the C floor: instructions and system calls (start_cost.sh)
+#   inputs   20,000 and 100,000 inputs in one run against floor_many (many_inputs.py;
+#            minutes, and about 2 GB of disk at a time)
 #
 # Usage: bench/run.sh [--rev REV] [--only W,W...] [--no-W] [--pin CPU] [--cli] [MB ...]
 #   --rev REV    measure the product as committed at REV (e.g. HEAD), built from
@@ -61,7 +65,7 @@ fi
 # The tests are left out: the benchmark does not depend on them building.
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCIFSPLIT_BENCH=ON -DBUILD_TESTING=OFF \
   -DCIFSPLIT_CORPUS_DIR="$CIFSPLIT_CORPUS_DIR" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target cifsplit floor floor_small replay spawn chain_bench >/dev/null
+cmake --build "$build" -j "$(nproc)" --target cifsplit floor floor_small floor_many replay spawn chain_bench >/dev/null
 
 echo "cpu: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), nproc $(nproc)${pin:+; pinned to CPU $pin}"
 df -h "$build" | tail -1 | awk '{print "disk free before: " $4}'
@@ -77,6 +81,14 @@ fi
 if runs many; then
   echo
   "$root/bench/many_files.sh" "${pin_flag[@]}" $cli "$build"
+fi
+if runs start; then
+  echo
+  "$root/bench/start_cost.sh" "$build"
+fi
+if runs inputs; then
+  echo
+  python3 "$root/bench/many_inputs.py" "$build" 20000 100000
 fi
 
 if runs micro; then

@@ -1,6 +1,8 @@
 #include "front/dialogue.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string>
 
 #include "front/number.h"
 #include "io/errors.h"
@@ -71,11 +73,13 @@ std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
     answers.settings.first_number = ask_number(in, out, first_number_prompt);
     const std::int32_t insert_count = ask_number(in, out, insert_count_prompt);
     for (std::int32_t i = 1; i <= insert_count; ++i) {
-        char label[32];
-        const int n = std::snprintf(label, sizeof label, "%.*s%12d\n",
-                                    static_cast<int>(insert_line_label.size()),
-                                    insert_line_label.data(), static_cast<int>(i));
-        ask(out, {label, static_cast<std::size_t>(n)});
+        // The number right-aligned in 12 columns, without snprintf: one
+        // library symbol fewer for the loader to bind at every start.
+        char digits[12];
+        const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits);
+        std::string label(insert_line_label);
+        label.append(sizeof digits - length, ' ').append(digits, length) += '\n';
+        ask(out, label);
         // Cut or padded to 80 columns, as the files have always had them.
         answers.settings.insert_lines.emplace_back(Line(read_answer(in)).all_columns());
     }

@@ -107,7 +107,8 @@ int run_command_line(int argc, char** argv)
 bool open_standard_descriptors()
 {
     pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    const bool polled = ::poll(standard, 3, 0) >= 0;
+    const timespec none{0, 0};
+    const bool polled = ::ppoll(standard, 3, &none, nullptr) >= 0;
     for (int fd = 0; fd <= 2; ++fd) {
         const bool closed = polled ? (standard[fd].revents & POLLNVAL) != 0
                                    : ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
@@ -175,8 +176,10 @@ int run_program(int argc, char** argv)
         return 1;
     // A file-size limit then fails the write, which is reported, instead of
     // killing the run; a console that went away does not lose the files either.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, nullptr);
+    sigaction(SIGPIPE, &ignore, nullptr);
     int status = split_or_answer(argc, argv);
     // Standard output is written unbuffered; a file system may still report
     // its failure only when the file is closed.

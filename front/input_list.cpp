@@ -1,10 +1,13 @@
 #include "front/input_list.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 #include "front/run.h"
 #include "io/errors.h"
@@ -40,21 +43,44 @@ std::string whole_list(const InputList& list)
     done();
     if (!bytes)
         throw RunError("the list of inputs '" + shown_list(list) + "' is larger than 64 MiB");
-    return *bytes;
+    return std::move(*bytes);
 }
 
 }  // namespace
 
+void InputNames::make_room(std::size_t more) const
+{
+    if (more > std::numeric_limits<std::uint32_t>::max() - bytes_.size())
+        throw RunError("the names of the inputs pass 4 GiB");
+}
+
+void InputNames::add_packed(std::string&& packed, std::size_t count)
+{
+    make_room(packed.size());
+    starts_.reserve(starts_.size() + count);
+    const std::size_t first = bytes_.size();
+    if (bytes_.empty())
+        bytes_ = std::move(packed);
+    else
+        bytes_.append(packed);
+    for (std::size_t at = first; at < bytes_.size(); at += std::strlen(bytes_.data() + at) + 1)
+        starts_.push_back(static_cast<std::uint32_t>(at));
+}
+
 void read_input_list(const InputList& list, InputNames& names)
 {
-    const std::string bytes = whole_list(list);
-    names.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), list.separator)) + 1,
-                  bytes.size() + 1);
+    // The entries are packed where they stand, each ended by a NUL: the list
+    // is held once, and no copy of it is made but for a path "-".
+    std::string text = whole_list(list);
+    std::size_t packed = 0;  // the end of the packed entries: never past where the next is read
+    std::size_t count = 0;
+    bool dash = false;
     std::size_t entry = 0;
-    for (std::string_view rest = bytes; !rest.empty();) {
-        const std::size_t end = rest.find(list.separator);
-        std::string_view path = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t found = text.find(list.separator, at);
+        const std::size_t end = found == std::string::npos ? text.size() : found;
+        std::string_view path(text.data() + at, end - at);
+        at = end + 1;
         ++entry;
         if (list.separator == '\n' && path.ends_with('\r'))
             path.remove_suffix(1);
@@ -68,8 +94,31 @@ void read_input_list(const InputList& list, InputNames& names)
         if (path.find('\0') != std::string_view::npos)
             throw RunError(option_of(list) + ": entry " + std::to_string(entry) + " of '" + shown_list(list) +
                            "' holds a NUL byte");
-        names.add(path == standard_input_name ? "./-" : path);
+        dash = dash || path == standard_input_name;
+        std::memmove(text.data() + packed, path.data(), path.size());
+        packed += path.size();
+        // The last entry may end the list without a separator: its NUL is the one byte more.
+        if (packed == text.size())
+            text.push_back('\0');
+        else
+            text[packed] = '\0';
+        ++packed;
+        ++count;
     }
+    text.resize(packed);
+    if (dash) {
+        // A path "-" is a file of that name: "./-", two bytes longer.
+        std::string spelled;
+        spelled.reserve(text.size() + 2 * count);
+        for (std::size_t at = 0; at < text.size();) {
+            const std::string_view path(text.data() + at);
+            spelled.append(path == standard_input_name ? std::string_view("./-") : path);
+            spelled.push_back('\0');
+            at += path.size() + 1;
+        }
+        text = std::move(spelled);
+    }
+    names.add_packed(std::move(text), count);
 }
 
 }  // namespace cifsplit

@@ -3,6 +3,7 @@
 // for a command line.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct InputList {
 constexpr const char* list_option(char separator) { return separator == '\0' ? "--files0-from" : "--files-from"; }
 
 // The names of a run's inputs, packed: each ended by a NUL in one buffer,
-// and where each begins. 100,000 paths cost their bytes and 8 more each.
+// and where each begins. 100,000 paths cost their bytes and 4 more each.
 class InputNames {
 public:
     InputNames() = default;
@@ -31,17 +32,14 @@ public:
 
     void add(std::string_view name)
     {
-        starts_.push_back(bytes_.size());
+        make_room(name.size() + 1);
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
         bytes_.append(name);
         bytes_.push_back('\0');
     }
-    // Room for `names` more of `bytes` in all, so that a long list is not
-    // copied as it grows.
-    void reserve(std::size_t names, std::size_t bytes)
-    {
-        starts_.reserve(starts_.size() + names);
-        bytes_.reserve(bytes_.size() + bytes);
-    }
+    // Names already packed, `count` of them, each ended by a NUL. The first
+    // names of a run take the buffer as it is: a long list is held once.
+    void add_packed(std::string&& packed, std::size_t count);
 
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
@@ -53,9 +51,22 @@ public:
         return {bytes_.data() + starts_[i], end - starts_[i] - 1};
     }
 
+    // The check before the run found the input a regular file: its turn
+    // needs no second look to tell that its open cannot wait.
+    void note_regular(std::size_t i)
+    {
+        regular_.resize(starts_.size());
+        regular_[i] = true;
+    }
+    bool noted_regular(std::size_t i) const { return i < regular_.size() && regular_[i]; }
+
 private:
+    // Throws RunError past what 32-bit starts can tell: 4 GiB of names.
+    void make_room(std::size_t more) const;
+
     std::string bytes_;
-    std::vector<std::size_t> starts_;
+    std::vector<std::uint32_t> starts_;
+    std::vector<bool> regular_;  // a bit an input, once one is noted
 };
 
 // A list holds at most this many bytes: a list of a million paths of 60

@@ -350,10 +350,10 @@ public:
     {
         if (packed_ && packed_->is_archive())
             return packed_->may_wait();
-        if (next_ == names_.size())
+        if (next_ == names_.size() || names_.noted_regular(next_))
             return false;
         struct stat found {};
-        return names_[next_] == standard_input_name || ::stat(names_.path(next_), &found) != 0 ||
+        return names_[next_] == standard_input_name || ::fstatat(AT_FDCWD, names_.path(next_), &found, 0) != 0 ||
                !S_ISREG(found.st_mode);
     }
 
@@ -617,7 +617,7 @@ int open_input(const std::string& name)
     }
 }
 
-OpenedInput check_inputs(const InputNames& inputs)
+OpenedInput check_inputs(InputNames& inputs)
 {
     OpenedInput first;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -625,12 +625,13 @@ OpenedInput check_inputs(const InputNames& inputs)
         if (name == standard_input_name)
             continue;
         struct stat found {};
-        if (::stat(inputs.path(i), &found) != 0)
+        if (::fstatat(AT_FDCWD, inputs.path(i), &found, 0) != 0)
             throw io_error("open", name, errno);
         if (S_ISDIR(found.st_mode))
             throw io_error("read", name, EISDIR);
         if (S_ISREG(found.st_mode)) {
             OpenedInput opened(open_input(std::string(name)));
+            inputs.note_regular(i);
             if (i == 0)
                 first = std::move(opened);
         } else if (::access(inputs.path(i), R_OK) != 0) {

@@ -74,8 +74,9 @@ private:
 // read. A regular file is opened, and closed again, but for the first input,
 // which is returned open, for split_into_files to read: the file checked is
 // the file split, and it is opened once. Anything else (a FIFO, a device) is
-// only looked at, since opening it may wait for a writer.
-OpenedInput check_inputs(const InputNames& inputs);
+// only looked at, since opening it may wait for a writer. Each regular file
+// is noted in `inputs`.
+OpenedInput check_inputs(InputNames& inputs);
 
 // Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:

@@ -67,7 +67,7 @@ std::optional<TablePlace> place_of(const std::optional<std::string>& path)
     const std::size_t slash = path->rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path->substr(0, slash);
     struct stat found {};
-    if (::stat(folder.c_str(), &found) != 0)
+    if (::fstatat(AT_FDCWD, folder.c_str(), &found, 0) != 0)
         return std::nullopt;
     return TablePlace{found.st_dev, found.st_ino,
                       std::string_view(*path).substr(slash == std::string::npos ? 0 : slash + 1)};
@@ -99,6 +99,8 @@ void check_table_places(const CommandLine& command, int directory, std::int64_t 
     if (manifest && removed && manifest->device == removed->device && manifest->inode == removed->inode &&
         manifest->name == removed->name)
         throw UsageError("'--manifest' and '--removed' name the same file");
+    if (!manifest && !removed)
+        return;  // no table in a folder: nothing to look up
     struct stat outputs {};
     if (::fstatat(directory, ".", &outputs, 0) != 0)
         return;  // the create of the first file reports it

@@ -1,6 +1,8 @@
 #include "io/disk_files.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <csignal>
@@ -24,7 +26,16 @@ namespace {
 bool more_than_one_processor()
 {
     cpu_set_t processors;
-    return sched_getaffinity(0, sizeof processors, &processors) == 0 && CPU_COUNT(&processors) > 1;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0)
+        return false;
+    // Counted here, not by CPU_COUNT: its library function would be one more
+    // symbol for the loader to bind at every start.
+    std::array<std::uint64_t, sizeof processors / sizeof(std::uint64_t)> words;
+    std::memcpy(words.data(), &processors, sizeof words);
+    int count = 0;
+    for (const std::uint64_t word : words)
+        count += std::popcount(word);
+    return count > 1;
 }
 
 }  // namespace

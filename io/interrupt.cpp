@@ -15,8 +15,32 @@ constexpr int watched_signals[] = {SIGINT, SIGTERM, SIGHUP};
 // Written by the handler, read by any thread: lock-free, so the handler may store to it.
 std::atomic<int> pending_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
+// A bit for each signal noted, so that a note of one found ignored can be taken back.
+std::atomic<unsigned long> noted_signals{0};
+static_assert(std::atomic<unsigned long>::is_always_lock_free);
 
-extern "C" void note_signal(int signal) { pending_signal.store(signal, std::memory_order_relaxed); }
+constexpr unsigned long bit_of(int signal) { return 1ul << signal; }
+
+extern "C" void note_signal(int signal)
+{
+    noted_signals.fetch_or(bit_of(signal), std::memory_order_relaxed);
+    pending_signal.store(signal, std::memory_order_relaxed);
+}
+
+// A signal that was ignored when the run began (nohup, a background job)
+// stays ignored: its disposition goes back, and a note of it that came in
+// between is taken back, another signal's note kept.
+void ignore_again(int signal, const struct sigaction& before)
+{
+    sigaction(signal, &before, nullptr);
+    const unsigned long left = noted_signals.fetch_and(~bit_of(signal), std::memory_order_relaxed) & ~bit_of(signal);
+    int instead = 0;
+    for (const int other : watched_signals)
+        if (left & bit_of(other))
+            instead = other;
+    int expected = signal;
+    pending_signal.compare_exchange_strong(expected, instead, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -26,12 +50,11 @@ void watch_interrupts()
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns EINTR
+    // One call a signal: the handler goes in as the one before is read.
     for (const int signal : watched_signals) {
-        // One ignored when the run began (nohup, a background job) stays ignored.
         struct sigaction before {};
-        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal, &action, nullptr);
+        if (sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN)
+            ignore_again(signal, before);
     }
 }
 
@@ -52,8 +75,10 @@ namespace {
 bool wait_for(int fd, short events)
 {
     pollfd wanted{fd, events, 0};
-    if (noted_interrupt())
-        return ::poll(&wanted, 1, 0) == 1;
+    if (noted_interrupt()) {
+        const timespec none{0, 0};
+        return ::ppoll(&wanted, 1, &none, nullptr) == 1;
+    }
     sigset_t watched, before;
     sigemptyset(&watched);
     for (const int signal : watched_signals)
@@ -83,7 +108,9 @@ bool wait_for_room(int fd) { return wait_for(fd, POLLOUT); }
 
 void end_by(int signal)
 {
-    std::signal(signal, SIG_DFL);
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(signal, &by_default, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);

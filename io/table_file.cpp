@@ -262,9 +262,9 @@ void TableFile::discard()
     failed_ = true;  // nothing more goes out
     // Only the file made here: not one that has taken its name since.
     struct stat made {}, named {};
-    if (::fstat(fd_, &made) == 0 && ::lstat(path_.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+    if (::fstat(fd_, &made) == 0 && ::fstatat(AT_FDCWD, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && made.st_dev == named.st_dev &&
         made.st_ino == named.st_ino)
-        ::unlink(path_.c_str());
+        ::unlinkat(AT_FDCWD, path_.c_str(), 0);
     owns_fd_ = false;
     ::close(fd_);
 }

@@ -1,5 +1,6 @@
 #include "rules/item_choices.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/line.h"
@@ -8,6 +9,8 @@ namespace cifsplit {
 
 void ItemChoices::add(std::string name, Choice choice)
 {
+    if (pairs_.empty())
+        pairs_.resize(65536 / 64);
     // A name too short to tell a column lets every character there through.
     const auto mark = [this](unsigned pair) { pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64); };
     if (name.size() > 2) {
@@ -16,7 +19,7 @@ void ItemChoices::add(std::string name, Choice choice)
         for (unsigned third = 0; third < 256; ++third)
             mark(static_cast<unsigned char>(name[1]) * 256u + third);
     } else {
-        pairs_.fill(~std::uint64_t{0});
+        std::fill(pairs_.begin(), pairs_.end(), ~std::uint64_t{0});
     }
     keeps_any_ = keeps_any_ || choice == Choice::keep;
     entries_.push_back({std::move(name), choice});

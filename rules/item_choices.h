@@ -3,7 +3,6 @@
 // line whose data name begins with a chosen name is removed as the item-name
 // list removes one, or written as it stands.
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@ public:
     Choice decide(std::string_view text) const { return entries_.empty() ? Choice::none : longest_match(text); }
 
     // Whether a line whose columns 2 and 3 hold these may begin with a
-    // chosen name: most lines are told apart by one look.
+    // chosen name: most lines are told apart by one look. Once a name is chosen.
     bool may_begin(char second, char third) const
     {
         const unsigned pair = static_cast<unsigned char>(second) * 256u + static_cast<unsigned char>(third);
@@ -55,7 +54,9 @@ private:
         mutable bool used = false;  // it decided a line
     };
     std::vector<Entry> entries_;
-    std::array<std::uint64_t, 65536 / 64> pairs_{};  // a bit for each (column 2, column 3)
+    // A bit for each (column 2, column 3); made at the first name, so that a
+    // run without chosen names neither clears nor copies its 8 KiB.
+    std::vector<std::uint64_t> pairs_;
     bool keeps_any_ = false;
 };
 

@@ -42,6 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                {{"1.cif", file(1)}, {"2.cif", file(2)}, {"3.cif", file(3)}}),
         listed("a_nul_list_takes_any_name", {"--files0-from=list"}, std::string("c\nd.cif\0a b.cif\0", 16),
                {{"1.cif", file(1)}, {"2.cif", file(2)}}),
+        // The last entry may end the list without its separator.
+        listed("a_nul_list_without_its_last_nul", {"--files0-from=list"}, std::string("a b.cif\0e.cif", 13),
+               {{"1.cif", file(1)}, {"2.cif", file(2)}}),
+        listed("a_list_of_lines_without_its_last_line_end", {"--files-from=list"}, "-\ne.cif\r\n\na b.cif",
+               {{"1.cif", file(1)}, {"2.cif", file(2)}, {"3.cif", file(3)}}),
         [] {
             RunCase c = listed("both_lists_in_the_order_given", {"--files0-from=list", "--files-from=list2"},
                                std::string("e.cif\0", 6), {{"1.cif", file(1)}, {"2.cif", file(2)}});
