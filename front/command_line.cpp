@@ -26,7 +26,7 @@ enum LongOnly : int {
     name_option,
 };
 
-constexpr char short_options[] = ":n:i:C:vhV";
+constexpr char short_options[] = ":n:i:C:kvhV";
 
 const option long_options[] = {
     {"first", required_argument, nullptr, 'n'},
@@ -43,6 +43,7 @@ const option long_options[] = {
     {"files-from", required_argument, nullptr, files_from_option},
     {"files0-from", required_argument, nullptr, files0_from_option},
     {"name", required_argument, nullptr, name_option},
+    {"keep-going", no_argument, nullptr, 'k'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -163,6 +164,9 @@ CommandLine parse_command_line(int argc, char** argv)
         case name_option:
             command.name_template = optarg;
             break;
+        case 'k':
+            command.keep_going = true;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -229,13 +233,15 @@ std::string usage_text()
            "                         number, {n:W} padded with zeros to W digits, {block}\n"
            "                         the file's last block name, {input} the input's name\n"
            "                         without its folders and extension\n"
+           "  -k, --keep-going       after an input that fails, go on with the next: the\n"
+           "                         failed input's files are removed, their numbers reused\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"
            "Files that exist are never overwritten: the run stops at a taken name.\n"
-           "Exit status: 0 when the inputs were split, 1 after an error, 2 for a usage\n"
-           "error, 3 when --check found a file the reader refuses.\n"
+           "Exit status: 0 when the inputs were split, 1 after an error or when an input\n"
+           "failed, 2 for a usage error, 3 when --check found a file the reader refuses.\n"
            "The manual page tells what is removed, rewritten and carried over:\n"
            "man cifsplit once installed, man -l man/cifsplit.1 in the source folder.\n";
 }

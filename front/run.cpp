@@ -20,6 +20,7 @@
 
 #include "chain/block_start.h"
 #include "chain/splitter.h"
+#include "front/keep_going.h"
 #include "io/cif_check.h"
 #include "io/disk_files.h"
 #include "io/errors.h"
@@ -51,6 +52,14 @@ public:
     bool wanted() const { return verbose_ || manifest_; }
     // Names the files by `names`, not the default.
     void name_by(const NameTemplate& names) { names_ = &names; }
+    // Its lines for the console go to `journal` instead, for now.
+    void hold_in(Journal* journal) { journal_ = journal; }
+    // The entries of the files not closed whole: those of a failed input.
+    void forget_unclosed()
+    {
+        entries_.resize(next_);
+        forget_told();
+    }
 
     // The input whose blocks come next, as named.
     void set_input(std::string_view name) { input_ = inputs_.emplace(std::string(name)).first; }
@@ -59,7 +68,7 @@ public:
     {
         held_ += sizeof(Entry) + file.size() + data_name.size();
         if (held_ > most_held)
-            throw RunError("the blocks of " + shown_name(folder_ + std::string(file)) +
+            throw InputError("the blocks of " + shown_name(folder_ + std::string(file)) +
                            " pass 32 MiB: too many to hold for the list of blocks");
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
@@ -85,7 +94,7 @@ public:
         for (; told_ < closed; ++told_) {
             if (check_)
                 while (check_->next_report(told_ + 1, line_))
-                    attempt(console_failed_, [&] { show(errors_, line_, standard_error_report); });
+                    attempt(console_failed_, [&] { tell(line_); });
             if (next_ == entries_.size())
                 continue;
             const std::size_t first = next_;
@@ -95,7 +104,7 @@ public:
             if (manifest_)
                 attempt(manifest_failed_, [&] { add_rows(first, next_); });
             if (verbose_)
-                attempt(console_failed_, [&] { show(errors_, verbose_line(first, next_), standard_error_report); });
+                attempt(console_failed_, [&] { tell(verbose_line(first, next_)); });
         }
         if (manifest_)
             attempt(manifest_failed_, [&] { manifest_->flush(); });
@@ -116,6 +125,14 @@ private:
         std::uint64_t line_number;
         std::string data_name;
     };
+
+    void tell(std::string_view line)
+    {
+        if (journal_)
+            journal_->add(console_stream, line);
+        else
+            show(errors_, line, standard_error_report);
+    }
 
     // The file of the entries `first` to `end`, as reports name it: with a
     // template, by the file's last block.
@@ -182,6 +199,7 @@ private:
     Manifest* manifest_;
     const NameTemplate* names_ = nullptr;
     CifCheck* check_;
+    Journal* journal_ = nullptr;
     std::string folder_;
     bool name_inputs_;
     // The names of the inputs, each once.
@@ -232,7 +250,7 @@ void end_listing_after_error(RemovedLog* listing, const DiskFiles& files)
 {
     try {
         if (listing) {
-            listing->files_made(files.files_created());
+            listing->files_made(files.files_kept());
             listing->end_input();
         }
     } catch (const RunError&) {
@@ -250,6 +268,8 @@ public:
     // The current input as named.
     virtual std::string_view shown() const = 0;
     virtual bool several() const = 0;
+    // How many there are.
+    virtual std::size_t count() const = 0;
     // Whether the next input may keep the run waiting before its first line:
     // a FIFO's open waits for a writer, standard input's first read for data.
     virtual bool next_may_wait() const = 0;
@@ -261,6 +281,7 @@ public:
     LineReader* next() override { return std::exchange(given_, true) ? nullptr : &input_; }
     std::string_view shown() const override { return input_.name(); }
     bool several() const override { return false; }
+    std::size_t count() const override { return 1; }
     bool next_may_wait() const override { return false; }
 
 private:
@@ -289,14 +310,20 @@ public:
             reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
         } else {
             fd_ = next_ == 1 ? first_.take() : -1;
-            if (fd_ < 0)
-                fd_ = open_input(name);
+            if (fd_ < 0) {
+                try {
+                    fd_ = open_input(name);
+                } catch (const RunError& error) {
+                    throw InputError(error.what());
+                }
+            }
             reader_ = std::make_unique<LineReader>(fd_, name);
         }
         return reader_.get();
     }
     std::string_view shown() const override { return names_[next_ - 1]; }
     bool several() const override { return names_.size() > 1; }
+    std::size_t count() const override { return names_.size(); }
     bool next_may_wait() const override
     {
         if (next_ == names_.size())
@@ -397,11 +424,52 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     // Numbered on from one input to the next; its choices note the names that decided a line.
     ChainSettings each = settings;
     std::uint64_t inputs_split = 0;
+    std::optional<KeptGoing> kept;
+    if (settings.keep_going) {
+        kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
+        blocks.hold_in(&kept->journal());
+    }
+    // What the failed inputs' files counted, not told of in the summary.
+    std::uint64_t joined_dropped = 0;
+    std::size_t refused_dropped = 0;
+    // An input failed: nothing of it stays, and its numbers go to the next.
+    const auto input_failed = [&](const std::string& error) {
+        // It never opened: counted here.
+        if (!input)
+            ++inputs_split;
+        const std::string unfinished = files->discard();
+        files->wait_for_writes();
+        const std::uint64_t joined = blocks.joined();
+        const std::size_t refused = check ? check->refused() : 0;
+        report_closed();
+        blocks.forget_unclosed();
+        joined_dropped += blocks.joined() - joined;
+        if (listing) {
+            listing->files_made(files->files_created());
+            listing->forget_input(files->files_created());
+        }
+        kept->input_failed(error, unfinished);
+        refused_dropped += (check ? check->refused() : 0) - refused;
+        if (input) {
+            input->before_each_read(nullptr);
+            input->tell(nullptr);
+            input = nullptr;
+        }
+    };
+    // "N of M inputs failed", when any did.
+    const auto report_failed = [&] {
+        if (kept && kept->failed() > 0)
+            report(errors, std::to_string(kept->failed()) + " of " + std::to_string(inputs.count()) + " inputs failed");
+    };
     try {
         try {
             int status = 0;
             try {
-                while ((input = inputs.next())) {
+                for (;;) {
+                  try {
+                    if (!(input = inputs.next()))
+                        break;
+                    ++inputs_split;
                     if (listing) {
                         listing->begin_input(*input, inputs.shown(), settings.shown_directory);
                         input->tell(listing);
@@ -426,7 +494,6 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     BlockLog* const log = named ? static_cast<BlockLog*>(&file_blocks) : blocks.wanted() ? &blocks : nullptr;
                     Splitter splitter(*input, *files, each, log);
                     splitter.run();
-                    ++inputs_split;
                     // Its last file goes to the writer; it is closed and told
                     // of before the next input can keep the run waiting. (A
                     // regular file cannot: its files are told of as the
@@ -443,11 +510,27 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     // An input in which no block begins (another format, line
                     // ends of CR alone) is no success.
                     if (splitter.last_number() < each.first_number)
-                        throw RunError("no data block to split in '" + shown_name(input->name()) + "'");
+                        throw InputError("no data block to split in '" + shown_name(input->name()) + "'");
+                    if (kept) {
+                        files->wait_for_writes();
+                        report_closed();
+                        kept->input_ended();
+                    }
                     each.first_number = splitter.last_number() + 1;
                     input->before_each_read(nullptr);
                     input->tell(nullptr);
                     input = nullptr;
+                  } catch (const InputError& error) {
+                    if (!kept)
+                        throw;
+                    input_failed(error.what());
+                  } catch (const HeaderOverflow& overflow) {
+                    if (!kept)
+                        throw;
+                    if (!settings.standard_output_taken)
+                        show(console, overflow_message, standard_output_report);
+                    input_failed(std::string(overflow.what()) + " in '" + shown_name(input->name()) + "'");
+                  }
                 }
                 files->finish();
                 if (listing)
@@ -491,18 +574,25 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             if (settings.verbose) {
                 std::string summary = "cifsplit: ";
                 append_count(summary, inputs_split, "input", ", ");
-                append_count(summary, files->files_closed(), "file", " written, ");
-                append_count(summary, blocks.joined(), "block", " joined");
+                append_count(summary, files->files_closed() - (kept ? kept->removed_whole() : 0), "file", " written, ");
+                append_count(summary, blocks.joined() - joined_dropped, "block", " joined");
                 if (check) {
                     summary += ", ";
-                    append_count(summary, check->refused(), "file", " refused by --check");
+                    append_count(summary, check->refused() - refused_dropped, "file", " refused by --check");
                 }
                 if (listing) {
                     summary += ", ";
                     append_count(summary, listing->rows(), "line", " in --removed");
                 }
+                if (kept) {
+                    summary += ", ";
+                    append_count(summary, kept->failed(), "input", " failed");
+                }
                 show(errors, summary += '\n', standard_error_report);
             }
+            report_failed();
+            if (kept && kept->failed() > 0)
+                return 1;
             return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
@@ -511,7 +601,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             files->wait_for_writes();
             end_listing_after_error(listing, *files);
             report_closed_after_error();
+            if (kept)
+                kept->run_ended();
             discard_tables_if_no_file();
+            report_failed();
             report(errors, removed.empty() ? "interrupted"
                                            : "interrupted; removed the unfinished '" + shown_name(removed) + "'");
             end_by(stop.signal());
@@ -520,7 +613,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         // RunError, or a block number too wide for its header line.
         end_listing_after_error(listing, *files);
         report_closed_after_error();
+        if (kept)
+            kept->run_ended();
         discard_tables_if_no_file();
+        report_failed();
         report(errors, with_unfinished_file(error.what(), *files));
         return 1;
     }

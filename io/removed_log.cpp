@@ -71,6 +71,18 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     file_.clear();
     set_head();
     waiting_ = false;
+    rows_before_input_ = rows_;
+}
+
+void RemovedLog::forget_input(std::size_t files_created)
+{
+    input_ = nullptr;
+    waiting_ = false;
+    waiting_rows_.clear();
+    table_.rows.clear();
+    file_starts_.clear();
+    files_begun_ = files_created;
+    rows_ = rows_before_input_;
 }
 
 void RemovedLog::end_input()
@@ -157,7 +169,7 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
     if (waiting_) {
         put_row(waiting_rows_, file_field_size_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
-            throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
+            throw InputError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
                            shown_name(input_->name()) +
                            "' pass 64 MiB: too many to hold for the list of removed lines");
         return;

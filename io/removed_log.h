@@ -47,6 +47,13 @@ public:
     // The files made in the run so far, the first `count` the log heard of:
     // the rows of the others wait.
     void files_made(std::size_t count) { files_made_ = count; }
+    // What flush writes goes to `journal` instead, as TableFile::hold_in says.
+    void hold_in(Journal* journal, std::uint8_t stream) { table_.hold_in(journal, stream); }
+    void write_out(std::string_view rows) { table_.write_out(rows); }
+    // Forgets the current input, which failed: its rows not written out, and
+    // those it counted. The run has created `files_created` files in all,
+    // the input's too: the next file begun is the one after them.
+    void forget_input(std::size_t files_created);
     // The bytes of the rows not written out.
     std::size_t held() const { return table_.rows.size(); }
     // The rows listed so far, those waiting included.
@@ -105,6 +112,7 @@ private:
     std::size_t files_begun_ = 0;
     std::size_t files_made_ = 0;
     std::uint64_t rows_ = 0;
+    std::uint64_t rows_before_input_ = 0;
 
     std::uint64_t held_number_ = 0;
     std::string held_text_;
