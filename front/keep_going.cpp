@@ -61,6 +61,7 @@ void KeptGoing::input_failed(const std::string& error, const std::string& unfini
     ++failed_;
     journal_.drop();
     DiskFiles::Removed removed = files_.remove_named();
+    removed_named_ += removed.count;
     removed_whole_ += removed.whole;
     if (!unfinished.empty()) {
         if (removed.count++ == 0)

@@ -48,7 +48,8 @@ public:
     void run_ended();
 
     std::size_t failed() const { return failed_; }
-    // Files closed whole and removed since.
+    // Files named and removed since, and those of them closed whole.
+    std::size_t removed_named() const { return removed_named_; }
     std::size_t removed_whole() const { return removed_whole_; }
 
 private:
@@ -61,6 +62,7 @@ private:
     Journal journal_;
     Journal names_;  // of the current input's files
     std::size_t failed_ = 0;
+    std::size_t removed_named_ = 0;
     std::size_t removed_whole_ = 0;
 };
 

@@ -400,9 +400,15 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     };
     RemovedLog* const listing = settings.removed;
+    std::optional<KeptGoing> kept;
+    if (settings.keep_going) {
+        kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
+        blocks.hold_in(&kept->journal());
+    }
     // A run that made no file leaves no table behind either; once the writer is done.
     const auto discard_tables_if_no_file = [&] {
-        if (files->files_named() > 0 || (!files->failed() && !files->unfinished().empty()))
+        const std::size_t named = files->files_named() - (kept ? kept->removed_named() : 0);
+        if (named > 0 || (!files->failed() && !files->unfinished().empty()))
             return;
         if (settings.manifest)
             settings.manifest->discard();
@@ -424,11 +430,6 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     // Numbered on from one input to the next; its choices note the names that decided a line.
     ChainSettings each = settings;
     std::uint64_t inputs_split = 0;
-    std::optional<KeptGoing> kept;
-    if (settings.keep_going) {
-        kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
-        blocks.hold_in(&kept->journal());
-    }
     // What the failed inputs' files counted, not told of in the summary.
     std::uint64_t joined_dropped = 0;
     std::size_t refused_dropped = 0;
@@ -444,7 +445,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         report_closed();
         blocks.forget_unclosed();
         joined_dropped += blocks.joined() - joined;
-        if (listing) {
+        if (listing && input) {
             listing->files_made(files->files_created());
             listing->forget_input(files->files_created());
         }
@@ -591,8 +592,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 show(errors, summary += '\n', standard_error_report);
             }
             report_failed();
-            if (kept && kept->failed() > 0)
+            if (kept && kept->failed() > 0) {
+                discard_tables_if_no_file();
                 return 1;
+            }
             return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
             // The blocks before stay whole; the one cut short is not left looking whole.
