@@ -171,3 +171,51 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace cifsplit::testing
+
+namespace cifsplit::testing {
+namespace {
+
+// Past the journal's memory: what an input made known comes back from its
+// temporary file as it went in, and a failed input's is dropped all the same.
+TEST(KeepGoingJournal, AnInputPastItsMemoryIsToldAsWithoutKeepGoing)
+{
+    std::string input;
+    for (int i = 0; i < 200; ++i) {
+        input += "data_b" + std::to_string(i) + "\n" + formula;
+        for (int j = 0; j < 100; ++j)
+            input += "_audit_creation_date " + std::string(100, 'x') + "\n";
+    }
+    const Folder before{{"big.cif", input}, {"g.cif", good_input("g")}};
+    const auto run = [&](std::vector<std::string> arguments) {
+        RunOptions options;
+        options.arguments = {"-v", "--manifest=m.tsv", "--removed=r.tsv"};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        return run_cifsplit(before, "", options);
+    };
+    const RunResult plain = run({"big.cif", "g.cif"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_GT(plain.files.at("r.tsv").size(), 2u << 20);
+    const RunResult kept = run({"-k", "big.cif", "g.cif"});
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_EQ(kept.files, plain.files);
+    EXPECT_EQ(kept.err, plain.err.substr(0, plain.err.size() - 1) + ", 0 inputs failed\n");
+
+    Folder failing = before;
+    failing["big.cif"] += "data_q\n" + formula + "loop_\n";
+    RunOptions options;
+    options.arguments = {"-k", "-v", "--manifest=m.tsv", "--removed=r.tsv", "big.cif", "g.cif"};
+    const RunResult failed = run_cifsplit(failing, "", options);
+    EXPECT_EQ(failed.status, 1);
+    Folder left = failing;
+    left["1.cif"] = file(1);
+    left["m.tsv"] = "file\tinput\tline\tblock\n1.cif\tg.cif\t1\tg\n";
+    left["r.tsv"] = "file\tinput\tline\treason\ttext\n1.cif\tg.cif\t3\tremoved item\t_audit_creation_date x\n";
+    EXPECT_EQ(failed.files, left);
+    EXPECT_EQ(failed.err, "cifsplit: unexpected end of file in 'big.cif'; removed its files 1.cif to 201.cif\n"
+                          "1.cif: g.cif line 1 data_g\n"
+                          "cifsplit: 2 inputs, 1 file written, 0 blocks joined, 1 line in --removed, 1 input failed\n"
+                          "cifsplit: 1 of 2 inputs failed\n");
+}
+
+}  // namespace
+}  // namespace cifsplit::testing
