@@ -499,7 +499,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     // of before the next input can keep the run waiting. (A
                     // regular file cannot: its files are told of as the
                     // reading goes on, without a wait for the writer here.)
-                    if (inputs.next_may_wait())
+                    // With -k all of it, so that the rows it lists are all its own.
+                    if (inputs.next_may_wait() || kept)
                         files->wait_for_writes();
                     else
                         files->hand_over();
@@ -512,11 +513,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     // ends of CR alone) is no success.
                     if (splitter.last_number() < each.first_number)
                         throw InputError("no data block to split in '" + shown_name(input->name()) + "'");
-                    if (kept) {
-                        files->wait_for_writes();
-                        report_closed();
+                    if (kept)
                         kept->input_ended();
-                    }
                     each.first_number = splitter.last_number() + 1;
                     input->before_each_read(nullptr);
                     input->tell(nullptr);

@@ -182,10 +182,13 @@ TEST(KeepGoingJournal, AnInputPastItsMemoryIsToldAsWithoutKeepGoing)
     std::string input;
     for (int i = 0; i < 200; ++i) {
         input += "data_b" + std::to_string(i) + "\n" + formula;
+        // Past a buffer of output in all: the files are written by a thread of their own.
+        for (int j = 0; j < 20; ++j)
+            input += "_cell_length_a " + std::string(50, '5') + "\n";
         for (int j = 0; j < 100; ++j)
             input += "_audit_creation_date " + std::string(100, 'x') + "\n";
     }
-    const Folder before{{"big.cif", input}, {"g.cif", good_input("g")}};
+    const Folder before{{"big.cif", input}, {"g.cif", good_input("g")}, {"text.cif", "text\n"}};
     const auto run = [&](std::vector<std::string> arguments) {
         RunOptions options;
         options.arguments = {"-v", "--manifest=m.tsv", "--removed=r.tsv"};
@@ -195,12 +198,20 @@ TEST(KeepGoingJournal, AnInputPastItsMemoryIsToldAsWithoutKeepGoing)
     const RunResult plain = run({"big.cif", "g.cif"});
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_GT(plain.files.at("r.tsv").size(), 2u << 20);
-    const RunResult kept = run({"-k", "big.cif", "g.cif"});
-    EXPECT_EQ(kept.status, 0);
-    EXPECT_EQ(kept.files, plain.files);
-    EXPECT_EQ(kept.err, plain.err.substr(0, plain.err.size() - 1) + ", 0 inputs failed\n");
+    // An input that fails after it drops nothing of the input before.
+    const RunResult kept = run({"-k", "big.cif", "text.cif", "g.cif"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_TRUE(kept.files == plain.files);
+    const std::size_t g_line = plain.err.find("201.cif: g.cif");
+    ASSERT_NE(g_line, std::string::npos);
+    const std::size_t summary = plain.err.rfind("cifsplit: ");
+    EXPECT_EQ(kept.err, plain.err.substr(0, g_line) + "cifsplit: no data block to split in 'text.cif'\n" +
+                            plain.err.substr(g_line, summary - g_line) +
+                            "cifsplit: 3 inputs, 201 files written, 0 blocks joined, 20001 lines in --removed, "
+                            "1 input failed\ncifsplit: 1 of 3 inputs failed\n");
 
     Folder failing = before;
+    failing.erase("text.cif");
     failing["big.cif"] += "data_q\n" + formula + "loop_\n";
     RunOptions options;
     options.arguments = {"-k", "-v", "--manifest=m.tsv", "--removed=r.tsv", "big.cif", "g.cif"};
