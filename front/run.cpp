@@ -352,8 +352,9 @@ private:
 };
 
 // The rows of --removed held back for files the writer has not yet made: past
-// this the reading waits for it.
-constexpr std::size_t most_rows_held = std::size_t{16} << 20;
+// this the reading waits for it, and the rows of the file still open go to a
+// temporary file, so that a file of any size holds bounded memory.
+constexpr std::size_t most_rows_held = std::size_t{256} << 10;
 
 // "1 file" or "2 files", and what follows.
 void append_count(std::string& to, std::uint64_t count, std::string_view noun, std::string_view after = {})
@@ -400,6 +401,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     };
     RemovedLog* const listing = settings.removed;
+    if (listing)
+        listing->spill_in(settings.directory, settings.shown_directory);
     std::optional<KeptGoing> kept;
     if (settings.keep_going) {
         kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
@@ -446,7 +449,6 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         blocks.forget_unclosed();
         joined_dropped += blocks.joined() - joined;
         if (listing && input) {
-            listing->files_made(files->files_created());
             listing->forget_input(files->files_created());
         }
         kept->input_failed(error, unfinished);
@@ -480,12 +482,13 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                         files->hand_over();
                         report_closed();
                         if (listing) {
-                            listing->files_made(files->files_created());
+                            listing->files_made(files->files_settled());
                             listing->flush();
                             if (listing->held() > most_rows_held) {
                                 files->wait_for_writes();
-                                listing->files_made(files->files_created());
+                                listing->files_made(files->files_settled());
                                 listing->flush();
+                                listing->spill_held();
                             }
                         }
                     });
@@ -506,7 +509,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                         files->hand_over();
                     report_closed();
                     if (listing) {
-                        listing->files_made(files->files_created());
+                        listing->files_made(files->files_settled());
                         listing->end_input();
                     }
                     // An input in which no block begins (another format, line
@@ -533,7 +536,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 }
                 files->finish();
                 if (listing)
-                    listing->files_made(files->files_created());
+                    listing->files_made(files->files_settled());
             } catch (const HeaderOverflow& overflow) {
                 // The lines before it are written first; a failure to keep them is
                 // the report instead.
@@ -544,7 +547,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 files->close_unfinished();
                 files->wait_for_writes();
                 if (listing) {
-                    listing->files_made(files->files_created());
+                    listing->files_made(files->files_settled());
                     listing->end_input();
                 }
                 report_closed();

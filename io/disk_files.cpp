@@ -469,6 +469,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (const int error = give_name(); error != 0) {
             ::unlinkat(folder_, hidden_name_.c_str(), 0);
             last_lost_ = true;
+            files_lost_.fetch_add(1, std::memory_order_release);
             throw io_error("create", shown_folder_ + fd_name_, error);
         }
         if (kept_names_)
@@ -491,6 +492,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (ours && ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0)
             removed_name_ = shown_folder_ + fd_name_;
         last_lost_ = true;
+        files_lost_.fetch_add(1, std::memory_order_release);
         return;
     }
     }

@@ -116,6 +116,9 @@ public:
     // how many have their own names, whole or left unfinished: at any time.
     std::size_t files_created() const { return files_created_.load(std::memory_order_acquire); }
     std::size_t files_named() const { return files_named_.load(std::memory_order_acquire); }
+    // How many of the files created are settled: named, or gone for good
+    // (discarded, their name taken at the rename); in the order created.
+    std::size_t files_settled() const { return files_named() + files_lost_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left
     // incomplete, if any. Final once the writer is done (after
     // wait_for_writes, finish or discard, or their failure).
@@ -233,6 +236,7 @@ private:
     std::atomic<std::size_t> files_closed_{0};
     std::atomic<std::size_t> files_created_{0};
     std::atomic<std::size_t> files_named_{0};
+    std::atomic<std::size_t> files_lost_{0};
 
     std::mutex mutex_;
     std::condition_variable work_;  // the writer waits for buffers here

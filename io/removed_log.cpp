@@ -81,6 +81,8 @@ void RemovedLog::forget_input(std::size_t files_created)
     waiting_rows_.clear();
     table_.rows.clear();
     file_starts_.clear();
+    if (spilled_)
+        spilled_->drop();
     files_begun_ = files_created;
     rows_ = rows_before_input_;
 }
@@ -93,10 +95,25 @@ void RemovedLog::end_input()
     flush();
 }
 
+void RemovedLog::spill_held()
+{
+    if (file_starts_.size() != 1 || file_starts_.front().offset != 0 || table_.rows.empty())
+        return;
+    if (!spilled_)
+        spilled_ = std::make_unique<Journal>(spill_folder_, spill_shown_);
+    spilled_->add(0, table_.rows.view());
+    table_.rows.clear();
+    spilled_file_ = file_starts_.front().file;
+}
+
 void RemovedLog::flush()
 {
-    while (!file_starts_.empty() && file_starts_.front().file < files_made_)
+    while (!file_starts_.empty() && file_starts_.front().file < files_made_) {
+        // Its first rows, spilled, come before those in memory, which begin it.
+        if (spilled_ && !spilled_->empty() && spilled_file_ == file_starts_.front().file)
+            spilled_->play([&](std::uint8_t, std::string_view rows) { table_.write_now(rows); });
         file_starts_.pop_front();
+    }
     if (file_starts_.empty()) {
         table_.flush();
         return;

@@ -267,6 +267,16 @@ void TableFile::write_out(std::string_view bytes)
     }
 }
 
+void TableFile::write_now(std::string_view bytes)
+{
+    if (failed_)
+        return;
+    if (journal_)
+        journal_->add(stream_, bytes);
+    else
+        write_out(bytes);
+}
+
 void TableFile::close()
 {
     flush();

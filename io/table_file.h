@@ -160,6 +160,8 @@ public:
     // Writes `bytes` out, past the rows; after a failure, nothing. Throws
     // RunError, or Interrupted.
     void write_out(std::string_view bytes);
+    // Writes `bytes` out as flush does: to the journal while one holds them.
+    void write_now(std::string_view bytes);
 
 private:
     Journal* journal_ = nullptr;

@@ -964,6 +964,28 @@ TEST(Memory, AMillionBlocksInOneFile)
     }
 }
 
+// The rows of --removed wait for their file's name; those of one large file
+// go to a temporary file meanwhile, not into memory, and come out in order.
+TEST(Memory, ManyRemovedLinesOfOneFile)
+{
+    constexpr int lines = 250'000;
+    std::string input = "data_a\n_chemical_formula_sum C\n";
+    for (int i = 0; i < lines; ++i)
+        input += "_audit_creation_date " + std::to_string(i) + std::string(90, 'x') + "\n";
+    RunOptions options;
+    options.arguments = {"--removed=r.tsv", "multi.cif"};
+    options.measure_memory = memory_is_measured();
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& rows = run.files.at("r.tsv");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), lines + 1);
+    EXPECT_TRUE(rows.ends_with("\t" + std::to_string(lines + 2) + "\tremoved item\t_audit_creation_date " +
+                               std::to_string(lines - 1) + std::string(90, 'x') + "\n"));
+    if (memory_is_measured()) {
+        EXPECT_LE(run.max_rss_kb, base_kb);
+    }
+}
+
 // A database dump listed with -v: each file's line is written once the file is
 // closed, not held to the end. Names that fill the 80 columns make the lines
 // of 50,000 blocks, held, some 8 MB: twice the bound, for a twentieth of the
