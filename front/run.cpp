@@ -448,9 +448,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         report_closed();
         blocks.forget_unclosed();
         joined_dropped += blocks.joined() - joined;
-        if (listing && input) {
+        if (listing && input)
             listing->forget_input(files->files_created());
-        }
         kept->input_failed(error, unfinished);
         refused_dropped += (check ? check->refused() : 0) - refused;
         if (input) {
