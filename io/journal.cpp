@@ -77,8 +77,22 @@ void Journal::open_file()
 {
     // Unnamed: it goes with the process however the run ends.
     fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0)
+    if (fd_ >= 0)
+        return;
+    // A file system without unnamed files: a hidden name, gone as soon as made.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         throw journal_error("create", shown(), errno);
+    const std::string prefix = ".cifsplit-" + std::to_string(::getpid()) + "-journal-";
+    for (unsigned count = 0;; ++count) {
+        const std::string name = prefix + std::to_string(count);
+        fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            ::unlinkat(folder_, name.c_str(), 0);
+            return;
+        }
+        if (errno != EEXIST)
+            throw journal_error("create", shown(), errno);
+    }
 }
 
 void Journal::spill(std::string_view bytes)
