@@ -27,7 +27,7 @@ enum LongOnly : int {
     tar_option,
 };
 
-constexpr char short_options[] = ":n:i:C:vhV";
+constexpr char short_options[] = ":n:i:C:kvhV";
 
 const option long_options[] = {
     {"first", required_argument, nullptr, 'n'},
@@ -45,6 +45,7 @@ const option long_options[] = {
     {"files0-from", required_argument, nullptr, files0_from_option},
     {"name", required_argument, nullptr, name_option},
     {"tar", required_argument, nullptr, tar_option},
+    {"keep-going", no_argument, nullptr, 'k'},
     {"verbose", no_argument, nullptr, 'v'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -170,6 +171,9 @@ CommandLine parse_command_line(int argc, char** argv)
                 throw UsageError("option '--tar' needs a file name");
             command.tar_file = optarg;
             break;
+        case 'k':
+            command.keep_going = true;
+            break;
         case 'v':
             command.verbose = true;
             break;
@@ -252,13 +256,15 @@ std::string usage_text()
            "      --tar=FILE         write the files as the members of one tar archive,\n"
            "                         FILE (created new; - for standard output), not into\n"
            "                         a folder; each file is held until it is whole\n"
+           "  -k, --keep-going       after an input that fails, go on with the next: the\n"
+           "                         failed input's files are removed, their numbers reused\n"
            "  -v, --verbose          list the input blocks in each file as it is closed\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"
            "Files that exist are never overwritten: the run stops at a taken name.\n"
-           "Exit status: 0 when the inputs were split, 1 after an error, 2 for a usage\n"
-           "error, 3 when --check found a file the reader refuses.\n"
+           "Exit status: 0 when the inputs were split, 1 after an error or when an input\n"
+           "failed, 2 for a usage error, 3 when --check found a file the reader refuses.\n"
            "The manual page tells what is removed, rewritten and carried over:\n"
            "man cifsplit once installed, man -l man/cifsplit.1 in the source folder.\n";
 }

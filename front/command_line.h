@@ -40,6 +40,7 @@ struct CommandLine {
     bool plain_header = false;
     bool verbose = false;
     bool check = false;
+    bool keep_going = false;  // -k
 };
 
 // Reads the options with getopt_long; throws UsageError.

@@ -56,8 +56,9 @@ int run_command_line(int argc, char** argv)
     if (inputs.empty())
         throw UsageError("no input file named: the lists of inputs are empty");
     // Every input is checked, and the reader of --check loaded, before
-    // anything is written.
-    OpenedInput first_input = check_inputs(inputs);
+    // anything is written; with --keep-going an input that cannot be opened
+    // fails at its turn instead.
+    OpenedInput first_input = command.keep_going ? OpenedInput() : check_inputs(inputs);
     if (command.check)
         load_cif_reader();
     if (command.tar_file)

@@ -20,6 +20,7 @@
 
 #include "chain/block_start.h"
 #include "chain/splitter.h"
+#include "front/keep_going.h"
 #include "io/archive_input.h"
 #include "io/cif_check.h"
 #include "io/disk_files.h"
@@ -57,6 +58,14 @@ public:
     bool wanted() const { return verbose_ || manifest_; }
     // Names the files by `names`, not the default.
     void name_by(const NameTemplate& names) { names_ = &names; }
+    // Its lines for the console go to `journal` instead, for now.
+    void hold_in(Journal* journal) { journal_ = journal; }
+    // The entries of the files not closed whole: those of a failed input.
+    void forget_unclosed()
+    {
+        entries_.resize(next_);
+        forget_told();
+    }
 
     // The input whose blocks come next, as named, and its stem for {input}.
     void set_input(std::string_view name, std::string_view stem)
@@ -70,7 +79,7 @@ public:
     {
         held_ += sizeof(Entry) + file.size() + data_name.size();
         if (held_ > most_held)
-            throw RunError("the blocks of " + shown_name(folder_ + std::string(file)) +
+            throw InputError("the blocks of " + shown_name(folder_ + std::string(file)) +
                            " pass 32 MiB: too many to hold for the list of blocks");
         entries_.push_back({std::string(file), &*input_, line_number, std::string(data_name)});
     }
@@ -97,9 +106,9 @@ public:
         for (; told_ < closed; ++told_) {
             if (check_)
                 while (check_->next_report(told_ + 1, line_)) {
-                    if (progress_ && !std::exchange(cleared, true))
+                    if (progress_ && !journal_ && !std::exchange(cleared, true))
                         progress_->clear();
-                    attempt(console_failed_, [&] { show(errors_, line_, standard_error_report); });
+                    attempt(console_failed_, [&] { tell(line_); });
                 }
             if (next_ == entries_.size())
                 continue;
@@ -110,7 +119,7 @@ public:
             if (manifest_)
                 attempt(manifest_failed_, [&] { add_rows(first, next_); });
             if (verbose_)
-                attempt(console_failed_, [&] { show(errors_, verbose_line(first, next_), standard_error_report); });
+                attempt(console_failed_, [&] { tell(verbose_line(first, next_)); });
         }
         if (manifest_)
             attempt(manifest_failed_, [&] { manifest_->flush(); });
@@ -133,6 +142,14 @@ private:
         std::uint64_t line_number;
         std::string data_name;
     };
+
+    void tell(std::string_view line)
+    {
+        if (journal_)
+            journal_->add(console_stream, line);
+        else
+            show(errors_, line, standard_error_report);
+    }
 
     // The file of the entries `first` to `end`, as reports name it: with a
     // template, by the file's last block.
@@ -200,6 +217,7 @@ private:
     const NameTemplate* names_ = nullptr;
     ProgressLine* progress_ = nullptr;
     CifCheck* check_;
+    Journal* journal_ = nullptr;
     std::string folder_;
     bool name_inputs_;
     // The names of the inputs, each once, with their stems.
@@ -265,7 +283,7 @@ void end_listing_after_error(RemovedLog* listing, const DiskFiles& files)
 {
     try {
         if (listing) {
-            listing->files_made(files.files_created());
+            listing->files_made(files.files_kept());
             listing->end_input();
         }
     } catch (const RunError&) {
@@ -330,8 +348,13 @@ public:
             reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
         } else {
             fd_ = next_ == 1 ? first_.take() : -1;
-            if (fd_ < 0)
-                fd_ = open_input(name);
+            if (fd_ < 0) {
+                try {
+                    fd_ = open_input(name);
+                } catch (const RunError& error) {
+                    throw InputError(error.what());
+                }
+            }
             reader_ = std::make_unique<LineReader>(fd_, name);
         }
         // Told by its first bytes, which the reader reads in any case.
@@ -378,8 +401,9 @@ private:
 };
 
 // The rows of --removed held back for files the writer has not yet made: past
-// this the reading waits for it.
-constexpr std::size_t most_rows_held = std::size_t{16} << 20;
+// this the reading waits for it, and the rows of the file still open go to a
+// temporary file, so that a file of any size holds bounded memory.
+constexpr std::size_t most_rows_held = std::size_t{256} << 10;
 
 // "1 file" or "2 files", and what follows.
 void append_count(std::string& to, std::uint64_t count, std::string_view noun, std::string_view after = {})
@@ -430,9 +454,17 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     };
     RemovedLog* const listing = settings.removed;
+    if (listing)
+        listing->spill_in(settings.directory, settings.shown_directory);
+    std::optional<KeptGoing> kept;
+    if (settings.keep_going) {
+        kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
+        blocks.hold_in(&kept->journal());
+    }
     // A run that made no file leaves no table behind either; once the writer is done.
     const auto discard_tables_if_no_file = [&] {
-        if (files->files_named() > 0 || (!files->failed() && !files->unfinished().empty()))
+        const std::size_t named = files->files_named() - (kept ? kept->removed_named() : 0);
+        if (named > 0 || (!files->failed() && !files->unfinished().empty()))
             return;
         if (settings.manifest)
             settings.manifest->discard();
@@ -456,14 +488,53 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     std::uint64_t inputs_split = 0;
     std::uint64_t bytes_before = 0;  // read from the inputs split
     const auto update_progress = [&] {
-        progress.update({inputs_split, inputs.count(), files->files_closed(),
+        progress.update({inputs_split - (input ? 1 : 0), inputs.count(), files->files_closed(),
                          bytes_before + (input ? input->bytes_read() : 0)});
+    };
+    // What the failed inputs' files counted, not told of in the summary.
+    std::uint64_t joined_dropped = 0;
+    std::size_t refused_dropped = 0;
+    // An input failed: nothing of it stays, and its numbers go to the next.
+    const auto input_failed = [&](const std::string& error) {
+        // It never opened: counted here.
+        if (!input)
+            ++inputs_split;
+        const std::string unfinished = files->discard();
+        files->wait_for_writes();
+        const std::uint64_t joined = blocks.joined();
+        const std::size_t refused = check ? check->refused() : 0;
+        report_closed();
+        blocks.forget_unclosed();
+        joined_dropped += blocks.joined() - joined;
+        if (listing && input)
+            listing->forget_input(files->files_created());
+        if (input)
+            bytes_before += input->bytes_read();
+        // Its report, and the files it removed, go out under the progress line.
+        progress.clear();
+        kept->input_failed(error, unfinished);
+        progress.redraw();
+        refused_dropped += (check ? check->refused() : 0) - refused;
+        if (input) {
+            input->before_each_read(nullptr);
+            input->tell(nullptr);
+            input = nullptr;
+        }
+    };
+    // "N of M inputs failed", when any did.
+    const auto report_failed = [&] {
+        if (kept && kept->failed() > 0)
+            report(errors, std::to_string(kept->failed()) + " of " + std::to_string(inputs.count()) + " inputs failed");
     };
     try {
         try {
             int status = 0;
             try {
-                while ((input = inputs.next())) {
+                for (;;) {
+                  try {
+                    if (!(input = inputs.next()))
+                        break;
+                    ++inputs_split;
                     const std::string stem = inputs.stem();
                     if (inputs.several())
                         blocks.name_inputs();
@@ -477,12 +548,13 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                         report_closed();
                         update_progress();
                         if (listing) {
-                            listing->files_made(files->files_created());
+                            listing->files_made(files->files_settled());
                             listing->flush();
                             if (listing->held() > most_rows_held) {
                                 files->wait_for_writes();
-                                listing->files_made(files->files_created());
+                                listing->files_made(files->files_settled());
                                 listing->flush();
+                                listing->spill_held();
                             }
                         }
                     });
@@ -492,36 +564,52 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                     BlockLog* const log = named ? static_cast<BlockLog*>(&file_blocks) : blocks.wanted() ? &blocks : nullptr;
                     Splitter splitter(*input, *files, each, log);
                     splitter.run();
-                    ++inputs_split;
                     bytes_before += input->bytes_read();
                     // Its last file goes to the writer; it is closed and told
                     // of before the next input can keep the run waiting. (A
                     // regular file cannot: its files are told of as the
                     // reading goes on, without a wait for the writer here.)
-                    if (inputs.next_may_wait())
+                    // With -k all of it, so that the rows it lists are all its own.
+                    if (inputs.next_may_wait() || kept)
                         files->wait_for_writes();
                     else
                         files->hand_over();
                     report_closed();
                     if (listing) {
-                        listing->files_made(files->files_created());
+                        listing->files_made(files->files_settled());
                         listing->end_input();
                     }
                     // An input in which no block begins (another format, line
                     // ends of CR alone) is no success.
                     if (splitter.last_number() < each.first_number)
-                        throw RunError("no data block to split in '" + shown_name(input->name()) + "'");
+                        throw InputError("no data block to split in '" + shown_name(input->name()) + "'");
+                    if (kept) {
+                        progress.clear();
+                        kept->input_ended();
+                        progress.redraw();
+                    }
                     each.first_number = splitter.last_number() + 1;
                     input->before_each_read(nullptr);
                     input->tell(nullptr);
                     input = nullptr;
                     update_progress();
+                  } catch (const InputError& error) {
+                    if (!kept)
+                        throw;
+                    input_failed(error.what());
+                  } catch (const HeaderOverflow& overflow) {
+                    if (!kept)
+                        throw;
+                    if (!settings.standard_output_taken)
+                        show(console, overflow_message, standard_output_report);
+                    input_failed(std::string(overflow.what()) + " in '" + shown_name(input->name()) + "'");
+                  }
                 }
                 files->finish();
                 if (settings.tar)
                     settings.tar->end_archive();
                 if (listing)
-                    listing->files_made(files->files_created());
+                    listing->files_made(files->files_settled());
             } catch (const HeaderOverflow& overflow) {
                 // The lines before it are written first; a failure to keep them is
                 // the report instead.
@@ -533,7 +621,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                 files->close_unfinished();
                 files->wait_for_writes();
                 if (listing) {
-                    listing->files_made(files->files_created());
+                    listing->files_made(files->files_settled());
                     listing->end_input();
                 }
                 report_closed();
@@ -563,17 +651,26 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             if (settings.verbose) {
                 std::string summary = "cifsplit: ";
                 append_count(summary, inputs_split, "input", ", ");
-                append_count(summary, files->files_closed(), "file", " written, ");
-                append_count(summary, blocks.joined(), "block", " joined");
+                append_count(summary, files->files_closed() - (kept ? kept->removed_whole() : 0), "file", " written, ");
+                append_count(summary, blocks.joined() - joined_dropped, "block", " joined");
                 if (check) {
                     summary += ", ";
-                    append_count(summary, check->refused(), "file", " refused by --check");
+                    append_count(summary, check->refused() - refused_dropped, "file", " refused by --check");
                 }
                 if (listing) {
                     summary += ", ";
                     append_count(summary, listing->rows(), "line", " in --removed");
                 }
+                if (kept) {
+                    summary += ", ";
+                    append_count(summary, kept->failed(), "input", " failed");
+                }
                 show(errors, summary += '\n', standard_error_report);
+            }
+            report_failed();
+            if (kept && kept->failed() > 0) {
+                discard_tables_if_no_file();
+                return 1;
             }
             return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
@@ -584,7 +681,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             files->wait_for_writes();
             end_listing_after_error(listing, *files);
             report_closed_after_error();
+            if (kept)
+                kept->run_ended();
             discard_tables_if_no_file();
+            report_failed();
             report(errors, with_archive_end(removed.empty() ? "interrupted"
                                                             : "interrupted; removed the unfinished '" +
                                                                   shown_name(removed) + "'",
@@ -596,7 +696,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         progress.end();
         end_listing_after_error(listing, *files);
         report_closed_after_error();
+        if (kept)
+            kept->run_ended();
         discard_tables_if_no_file();
+        report_failed();
         report(errors, with_archive_end(with_unfinished_file(error.what(), *files), settings.tar));
         return 1;
     }

@@ -37,6 +37,8 @@ struct SplitSettings : ChainSettings {
     // Reads each finished file back with a CIF reader; see split_into_files.
     bool check = false;
     NameTemplate names;  // of the output files
+    // An input that fails leaves nothing behind and the run goes on; see split_into_files.
+    bool keep_going = false;
 };
 
 // How an input names standard input, and how reports name it.
@@ -105,6 +107,10 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // its own then returns 3. A file cut short by an error or an overflow is not
 // read back. Only the calling thread writes to `errors`.
 // `first`, when open, is the first input as check_inputs opened it.
+// With `keep_going`, an input that fails (InputError, a header overflow) is
+// reported and its files removed, its numbers given to the next input, and
+// what its files made known (-v, --check, the tables) is written out only
+// once an input has ended well; the run returns 1 when any input failed.
 int split_into_files(const InputNames& inputs, const SplitSettings& settings, std::FILE* console,
                      std::FILE* errors, OpenedInput first = {});
 

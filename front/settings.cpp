@@ -160,6 +160,7 @@ RunSettings::RunSettings(const CommandLine& command)
     split_.verbose = command.verbose;
     split_.progress = !command.verbose;
     split_.check = command.check;
+    split_.keep_going = command.keep_going;
     split_.choices = command.choices;
 
     split_.insert_lines = command.insert_lines;

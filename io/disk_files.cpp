@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "io/errors.h"
+#include "io/journal.h"
 
 namespace cifsplit {
 
@@ -454,6 +455,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             throw io_error("create", shown_folder_ + fd_name_, EEXIST);
         open_hidden();
         in_file_ = true;
+        last_lost_ = false;
         files_created_.fetch_add(1, std::memory_order_release);
         return;
     case OpKind::write:
@@ -485,6 +487,9 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         }
         if (check_ && whole)
             check_->check(fd_, shown_folder_ + fd_name_);
+        struct stat made {};
+        if (kept_names_ && ::fstat(fd_, &made) != 0)
+            throw io_error("write", shown_folder_ + fd_name_, errno);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
@@ -493,8 +498,12 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         // A name taken meanwhile: the file goes, and is never listed.
         if (const int error = give_name(); error != 0) {
             ::unlinkat(folder_, hidden_name_.c_str(), 0);
+            last_lost_ = true;
+            files_lost_.fetch_add(1, std::memory_order_release);
             throw io_error("create", shown_folder_ + fd_name_, error);
         }
+        if (kept_names_)
+            keep_name(made, whole);
         if (whole)
             files_closed_.fetch_add(1, std::memory_order_release);
         if (hidden_left_ != 0)
@@ -517,6 +526,8 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         in_file_ = false;
         if (ours && ::unlinkat(folder_, hidden_name_.c_str(), 0) == 0)
             removed_name_ = shown_folder_ + fd_name_;
+        last_lost_ = true;
+        files_lost_.fetch_add(1, std::memory_order_release);
         return;
     }
     }
@@ -536,6 +547,50 @@ void DiskFiles::close_member(bool whole)
     files_created_.fetch_add(1, std::memory_order_release);
     files_named_.fetch_add(1, std::memory_order_release);
     files_closed_.fetch_add(1, std::memory_order_release);
+}
+
+// A record of the file: whether whole, its device and inode, its name.
+void DiskFiles::keep_name(const struct stat& made, bool whole)
+{
+    const std::uint64_t device = made.st_dev, inode = made.st_ino;
+    kept_record_.assign(1, whole ? '1' : '0');
+    kept_record_.append(reinterpret_cast<const char*>(&device), sizeof device);
+    kept_record_.append(reinterpret_cast<const char*>(&inode), sizeof inode);
+    kept_record_ += fd_name_;
+    kept_names_->add(0, kept_record_);
+}
+
+void DiskFiles::forget_names()
+{
+    if (kept_names_)
+        kept_names_->drop();
+}
+
+DiskFiles::Removed DiskFiles::remove_named()
+{
+    Removed removed;
+    if (!kept_names_)
+        return removed;
+    constexpr std::size_t name_at = 1 + 2 * sizeof(std::uint64_t);
+    kept_names_->play([&](std::uint8_t, std::string_view record) {
+        std::uint64_t device, inode;
+        std::memcpy(&device, record.data() + 1, sizeof device);
+        std::memcpy(&inode, record.data() + 1 + sizeof device, sizeof inode);
+        const std::string name(record.substr(name_at));
+        // Only the file this run made: not one that has taken its name since.
+        struct stat named {};
+        if (::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != device ||
+            named.st_ino != inode)
+            return;
+        if (::unlinkat(folder_, name.c_str(), 0) != 0)
+            throw io_error("remove", shown_folder_ + name, errno);
+        names_given_.erase(name);
+        if (removed.count++ == 0)
+            removed.first = shown_folder_ + name;
+        removed.last = shown_folder_ + name;
+        removed.whole += record[0] == '1';
+    });
+    return removed;
 }
 
 void DiskFiles::open_hidden()

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <unordered_set>
 
@@ -58,6 +59,8 @@ namespace cifsplit {
 // soon written: a kill then loses only the block being read. Nothing is
 // synced, so a power cut may lose what the system had not yet put on disk,
 // also of a file already renamed.
+class Journal;
+
 class DiskFiles final : public OutputFiles {
 public:
     // When the writer thread starts: as said above, or at the first buffer
@@ -124,12 +127,34 @@ public:
     // unfinished: at any time.
     std::size_t files_created() const { return files_created_.load(std::memory_order_acquire); }
     std::size_t files_named() const { return files_named_.load(std::memory_order_acquire); }
+    // How many of the files created are settled: named, or gone for good
+    // (discarded, their name taken at the rename); in the order created.
+    std::size_t files_settled() const { return files_named() + files_lost_.load(std::memory_order_acquire); }
     // Whether the writer has failed; its failure then names the file it left
     // incomplete, if any. Final once the writer is done (after
     // wait_for_writes, finish or discard, or their failure).
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // The file a block was being written to and was not closed: "" when none.
     std::string unfinished() const;
+    // The files created but the last, when it lost its name (discarded, or
+    // its name taken at the rename), which the tables then leave out. Once
+    // the writer is done.
+    std::size_t files_kept() const { return files_created() - (last_lost_ ? 1 : 0); }
+
+    // Keeps the name of each file named from now on in `journal`, so that
+    // the files of one input can be removed. The two below are for once the
+    // writer is done (after wait_for_writes or discard).
+    void keep_names(Journal* journal) { kept_names_ = journal; }
+    // The files named so far stay: their input has ended.
+    void forget_names();
+    // Removes the files named since forget_names, each only while it is the
+    // file this run made; a failure to remove one throws RunError.
+    struct Removed {
+        std::size_t count = 0;
+        std::size_t whole = 0;  // of them closed whole
+        std::string first, last;  // as reports name them
+    };
+    Removed remove_named();
 
 private:
     static constexpr std::size_t buffer_size = 64 * 1024;
@@ -175,6 +200,7 @@ private:
     // A file into the members: added when whole, else dropped.
     void close_member(bool whole);
     void open_hidden();
+    void keep_name(const struct stat& made, bool whole);
     // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
     int give_name();
 
@@ -216,11 +242,15 @@ private:
     bool rename_refused_ = false;  // the file system takes no RENAME_NOREPLACE: link and unlink
     int hidden_left_ = 0;  // the error of an unlink after the link
     std::string removed_name_;
+    bool last_lost_ = false;  // the last file created has no name of its own
+    Journal* kept_names_ = nullptr;
+    std::string kept_record_;
     bool in_file_ = false;  // a file created and not closed whole
     std::string failure_;
     std::atomic<std::size_t> files_closed_{0};
     std::atomic<std::size_t> files_created_{0};
     std::atomic<std::size_t> files_named_{0};
+    std::atomic<std::size_t> files_lost_{0};
 
     std::mutex mutex_;
     std::condition_variable work_;  // the writer waits for buffers here

@@ -125,6 +125,11 @@ RunError io_error(std::string_view what, std::string_view file, int err)
     return RunError(message);
 }
 
+InputError input_io_error(std::string_view what, std::string_view file, int err)
+{
+    return InputError(io_error(what, file, err).what());
+}
+
 void append_shown_name(std::string& to, std::string_view name)
 {
     constexpr char hex_digits[] = "0123456789abcdef";

@@ -21,8 +21,18 @@ private:
     int status_;
 };
 
+// An error of one input (it cannot be opened or read, or what it holds
+// cannot be split), not of the run: with --keep-going the run goes on with
+// the next input.
+class InputError : public RunError {
+public:
+    explicit InputError(const std::string& message) : RunError(message) {}
+};
+
 // "cannot <what> '<file>': <system reason>", the file as shown_name shows it.
 RunError io_error(std::string_view what, std::string_view file, int err);
+// The same for an input.
+InputError input_io_error(std::string_view what, std::string_view file, int err);
 
 // A name (of a file, an input, an option) as a report shows it, so that the
 // report stays one line: LF, tab and backslash as \n, \t and \\, as the

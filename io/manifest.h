@@ -29,6 +29,9 @@ public:
     void close() { table_.close(); }
     // Removes the file, unwritten: the run stopped before it began.
     void discard() { table_.discard(); }
+    // What flush writes goes to `journal` instead, as TableFile::hold_in says.
+    void hold_in(Journal* journal, std::uint8_t stream) { table_.hold_in(journal, stream); }
+    void write_out(std::string_view rows) { table_.write_out(rows); }
 
 private:
     TableFile table_;

@@ -238,7 +238,7 @@ bool RecordReader::read_more()
         }
         if (got < 0) {
             if (errno != EINTR)
-                throw io_error("read", name_, errno);
+                throw input_io_error("read", name_, errno);
             stop_if_interrupted();
             continue;
         }
@@ -321,7 +321,7 @@ bool RecordReader::refill()
             return false;
         }
         if (errno != EINTR)
-            throw io_error("read", name_, errno);
+            throw input_io_error("read", name_, errno);
     }
 }
 
@@ -400,7 +400,7 @@ bool RecordReader::read_across_chunks(Line& line)
         const std::size_t counted = lf && n > 0 && stop[-1] == '\r' ? n - 1 : n;
         // Leading blanks count too: a line of nothing else is a line.
         if (lead + spill_.size() + counted > longest_line)
-            throw RunError("line " + std::to_string(line_number_ + 1) + " of '" + shown_name(name_) +
+            throw InputError("line " + std::to_string(line_number_ + 1) + " of '" + shown_name(name_) +
                            "' is longer than 64 MiB");
         // A power of two, as small as the line allows: the longest line is one
         // too, so the storage never grows past it.
@@ -457,7 +457,7 @@ std::string_view RecordReader::line_as_read() const
 
 void RecordReader::fail_at_end() const
 {
-    throw RunError("unexpected end of file in '" + shown_name(name_) + "'");
+    throw InputError("unexpected end of file in '" + shown_name(name_) + "'");
 }
 
 // Here, where RecordReader::read is inlined into it.

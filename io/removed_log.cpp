@@ -72,6 +72,20 @@ void RemovedLog::begin_input(LineReader& input, std::string_view shown_input, st
     file_.clear();
     set_head();
     waiting_ = false;
+    rows_before_input_ = rows_;
+}
+
+void RemovedLog::forget_input(std::size_t files_created)
+{
+    input_ = nullptr;
+    waiting_ = false;
+    waiting_rows_.clear();
+    table_.rows.clear();
+    file_starts_.clear();
+    if (spilled_)
+        spilled_->drop();
+    files_begun_ = files_created;
+    rows_ = rows_before_input_;
 }
 
 void RemovedLog::end_input()
@@ -82,10 +96,25 @@ void RemovedLog::end_input()
     flush();
 }
 
+void RemovedLog::spill_held()
+{
+    if (file_starts_.size() != 1 || file_starts_.front().offset != 0 || table_.rows.empty())
+        return;
+    if (!spilled_)
+        spilled_ = std::make_unique<Journal>(spill_folder_, spill_shown_);
+    spilled_->add(0, table_.rows.view());
+    table_.rows.clear();
+    spilled_file_ = file_starts_.front().file;
+}
+
 void RemovedLog::flush()
 {
-    while (!file_starts_.empty() && file_starts_.front().file < files_made_)
+    while (!file_starts_.empty() && file_starts_.front().file < files_made_) {
+        // Its first rows, spilled, come before those in memory, which begin it.
+        if (spilled_ && !spilled_->empty() && spilled_file_ == file_starts_.front().file)
+            spilled_->play([&](std::uint8_t, std::string_view rows) { table_.write_now(rows); });
         file_starts_.pop_front();
+    }
     if (file_starts_.empty()) {
         table_.flush();
         return;
@@ -158,7 +187,7 @@ void RemovedLog::add_row(std::uint64_t line_number, Reason reason, std::string_v
     if (waiting_) {
         put_row(waiting_rows_, file_field_size_, line_number, reason, text);
         if (waiting_rows_.size() > waiting_limit)
-            throw RunError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
+            throw InputError("the lines skipped after line " + std::to_string(block_line_number_) + " of '" +
                            shown_name(input_->name()) +
                            "' pass 64 MiB: too many to hold for the list of removed lines");
         return;

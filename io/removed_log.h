@@ -9,11 +9,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/line_fates.h"
 #include "chain/name_template.h"
+#include "io/journal.h"
 #include "io/line_reader.h"
 #include "io/table_file.h"
 
@@ -46,9 +49,28 @@ public:
     void close();
     // Removes the file: the run made no file. Nothing is written afterwards.
     void discard() { table_.discard(); }
-    // The files made in the run so far, the first `count` the log heard of:
-    // the rows of the others wait.
+    // The files made in the run so far (named, or gone for good), the first
+    // `count` the log heard of: the rows of the others wait.
     void files_made(std::size_t count) { files_made_ = count; }
+    // What flush writes goes to `journal` instead, as TableFile::hold_in says.
+    void hold_in(Journal* journal, std::uint8_t stream) { table_.hold_in(journal, stream); }
+    void write_out(std::string_view rows) { table_.write_out(rows); }
+    // Forgets the current input, which failed: its rows not written out, and
+    // those it counted. The run has created `files_created` files in all,
+    // the input's too: the next file begun is the one after them.
+    void forget_input(std::size_t files_created);
+    // Where the rows of a file not yet made go once they pass what memory
+    // holds: an unnamed temporary file in `folder`, named `shown_folder` in
+    // reports.
+    void spill_in(int folder, std::string_view shown_folder)
+    {
+        spill_folder_ = folder;
+        spill_shown_.assign(shown_folder);
+    }
+    // Once the writer has made every file begun but the open one, and the
+    // rows of the others are written out: the rows held, all of the open
+    // file, go to that temporary file until it is made. Throws RunError.
+    void spill_held();
     // The bytes of the rows not written out.
     std::size_t held() const { return table_.rows.size(); }
     // The rows listed so far, those waiting included.
@@ -107,6 +129,12 @@ private:
     std::size_t files_begun_ = 0;
     std::size_t files_made_ = 0;
     std::uint64_t rows_ = 0;
+    std::uint64_t rows_before_input_ = 0;
+    // The rows of one file not yet made, spilled: before its rows in memory.
+    int spill_folder_ = AT_FDCWD;
+    std::string spill_shown_;
+    std::unique_ptr<Journal> spilled_;
+    std::size_t spilled_file_ = 0;
 
     std::uint64_t held_number_ = 0;
     std::string held_text_;

@@ -1,3 +1,4 @@
+#include "io/journal.h"
 #include "io/table_file.h"
 
 #include <algorithm>
@@ -228,6 +229,15 @@ void TableFile::flush_front(std::size_t size)
 {
     if (failed_)
         return;
+    if (journal_) {
+        if (size != 0)
+            journal_->add(stream_, rows.view().substr(0, size));
+        if (size == rows.size())
+            rows.clear();
+        else
+            rows.erase_front(size);
+        return;
+    }
     std::string_view rest = rows.view().substr(0, size);
     try {
         write_all(fd_, rest, shown_);
@@ -243,6 +253,28 @@ void TableFile::flush_front(std::size_t size)
         rows.clear();
     else
         rows.erase_front(size);
+}
+
+void TableFile::write_out(std::string_view bytes)
+{
+    if (failed_)
+        return;
+    try {
+        write_all(fd_, bytes, shown_);
+    } catch (const RunError&) {
+        failed_ = true;
+        throw;
+    }
+}
+
+void TableFile::write_now(std::string_view bytes)
+{
+    if (failed_)
+        return;
+    if (journal_)
+        journal_->add(stream_, bytes);
+    else
+        write_out(bytes);
 }
 
 void TableFile::close()

@@ -14,6 +14,8 @@
 
 namespace cifsplit {
 
+class Journal;
+
 // The most bytes a field of `size` bytes takes escaped.
 constexpr std::size_t escaped_room(std::size_t size) { return 2 * size; }
 
@@ -147,8 +149,23 @@ public:
     // Removes the file this made, whatever it holds: the run made no file
     // for it to tell of. Nothing is written afterwards.
     void discard();
+    // From now on what flush would write goes to `journal` as a record of
+    // `stream`, for write_out to write once its input has ended; none: to
+    // the file again.
+    void hold_in(Journal* journal, std::uint8_t stream)
+    {
+        journal_ = journal;
+        stream_ = stream;
+    }
+    // Writes `bytes` out, past the rows; after a failure, nothing. Throws
+    // RunError, or Interrupted.
+    void write_out(std::string_view bytes);
+    // Writes `bytes` out as flush does: to the journal while one holds them.
+    void write_now(std::string_view bytes);
 
 private:
+    Journal* journal_ = nullptr;
+    std::uint8_t stream_ = 0;
     std::string path_;  // as made; empty for standard output
     std::string shown_;  // the file's name in reports
     int fd_ = -1;

@@ -40,8 +40,9 @@ bool is_hidden(const std::string& name) { return name.starts_with(".cifsplit-");
 
 class LiveRun {
 public:
-    // `hangup_ignored`: the program starts with SIGHUP ignored, as under nohup.
-    explicit LiveRun(bool hangup_ignored = false)
+    // `hangup_ignored`: the program starts with SIGHUP ignored, as under nohup;
+    // `arguments`, when given, run it with them (the input still multi.cif).
+    explicit LiveRun(bool hangup_ignored = false, const std::vector<std::string>& arguments = {})
         : temporary_("cifsplit-live"), reports_("cifsplit-live-err"), folder_(temporary_.path()),
           errors_(reports_.path() / "err")
     {
@@ -64,7 +65,11 @@ public:
                 _exit(127);
             if (hangup_ignored)
                 std::signal(SIGHUP, SIG_IGN);
-            execl(CIFSPLIT_BINARY, CIFSPLIT_BINARY, static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(CIFSPLIT_BINARY)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(CIFSPLIT_BINARY, argv.data());
             _exit(127);
         }
         ::close(answer_pipe[0]);
@@ -129,6 +134,9 @@ public:
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+
+    // Makes a file of that name beside the input, as another program might.
+    void take(const std::string& name) { std::ofstream(folder_ / name) << "taken\n"; }
 
     // Signals the program without waiting for it.
     void send(int signal) { kill(pid_, signal); }
@@ -312,6 +320,36 @@ TEST(LiveInput, AnInterruptRemovesTheBlockBeingWritten)
     EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
     EXPECT_EQ(run.files(), (Folder{{"1.cif", first_file}}));
     EXPECT_EQ(run.error_text(), "cifsplit: interrupted; removed the unfinished '2.cif'\n");
+}
+
+// The rows of --removed name only files that got their name: not the one an
+// interrupt removed, nor one whose name was taken before its rename.
+TEST(LiveInput, RemovedRowsNameOnlyTheFilesKept)
+{
+    std::string second_block = "data_b\n_chemical_formula_sum D\n_audit_creation_date 2\n";
+    while (second_block.size() < 100'000)
+        second_block += "_cell_length_b 6.0000000000\n";
+    const std::string first = "data_a\n_chemical_formula_sum C\n_audit_creation_date 1\n";
+    const std::string first_row = "1.cif\tmulti.cif\t3\tremoved item\t_audit_creation_date 1\n";
+    const std::string header = "file\tinput\tline\treason\ttext\n";
+    {
+        LiveRun run(false, {"--removed=r.tsv", "multi.cif"});
+        run.feed(first + second_block);
+        ASSERT_TRUE(run.file_becomes("1.cif", "data_1\n_chemical_formula_sum C\n"));
+        ASSERT_TRUE(run.hidden_file_appears());
+        EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
+        EXPECT_EQ(run.files().at("r.tsv"), header + first_row);
+    }
+    {
+        LiveRun run(false, {"--removed=r.tsv", "multi.cif"});
+        run.feed(first + second_block);
+        ASSERT_TRUE(run.file_becomes("1.cif", "data_1\n_chemical_formula_sum C\n"));
+        ASSERT_TRUE(run.hidden_file_appears());
+        run.take("2.cif");
+        EXPECT_EQ(run.finish(), 1);
+        EXPECT_EQ(run.files().at("r.tsv"), header + first_row);
+        EXPECT_EQ(run.error_text(), "cifsplit: cannot create '2.cif': File exists\n");
+    }
 }
 
 // A signal while the list of -v is written, after the input is read, into a

@@ -295,6 +295,32 @@ protected:
 
 TEST_P(NoReplaceRefused, LeavesExactlyWhatTheCaseSays) { expect_run(GetParam()); }
 
+// Where the file system has no unnamed files, what passes the memory of -k
+// and of --removed goes to a file whose hidden name is removed as it is made:
+// the tables come out the same, and nothing is left.
+TEST(NoTmpfile, TheJournalGoesUnderAHiddenNameRemovedAtOnce)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+#endif
+    std::string input = "data_a\n_chemical_formula_sum C\n";
+    for (int i = 0; i < 30'000; ++i)
+        input += "_audit_creation_date " + std::to_string(i) + std::string(60, 'x') + "\n";
+    input += "data_b\n_chemical_formula_sum C\n";
+    for (const char* keep_going : {"-k", "-v"}) {
+        SCOPED_TRACE(keep_going);
+        RunOptions options;
+        options.arguments = {keep_going, "--removed=r.tsv", "--manifest=m.tsv", "multi.cif"};
+        const RunResult plain = run_cifsplit({{"multi.cif", input}}, "", options);
+        options.environment = {std::string("LD_PRELOAD=") + CIFSPLIT_REFUSE_TMPFILE};
+        const RunResult refused = run_cifsplit({{"multi.cif", input}}, "", options);
+        EXPECT_EQ(refused.status, 0) << refused.err;
+        EXPECT_EQ(refused.err, plain.err);
+        EXPECT_TRUE(refused.files == plain.files);
+        EXPECT_EQ(refused.files.size(), 5u);
+    }
+}
+
 const Blocks three = blocks({2, 3, 2});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -961,6 +987,28 @@ TEST(Memory, AMillionBlocksInOneFile)
               "cifsplit: the blocks of 1.cif pass 32 MiB: too many to hold for the list of blocks; 1.cif is incomplete\n");
     if (memory_is_measured()) {
         EXPECT_LE(run.max_rss_kb, base_kb + line_limit_kb);
+    }
+}
+
+// The rows of --removed wait for their file's name; those of one large file
+// go to a temporary file meanwhile, not into memory, and come out in order.
+TEST(Memory, ManyRemovedLinesOfOneFile)
+{
+    constexpr int lines = 250'000;
+    std::string input = "data_a\n_chemical_formula_sum C\n";
+    for (int i = 0; i < lines; ++i)
+        input += "_audit_creation_date " + std::to_string(i) + std::string(90, 'x') + "\n";
+    RunOptions options;
+    options.arguments = {"--removed=r.tsv", "multi.cif"};
+    options.measure_memory = memory_is_measured();
+    const RunResult run = run_cifsplit({{"multi.cif", input}}, "", options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string& rows = run.files.at("r.tsv");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), lines + 1);
+    EXPECT_TRUE(rows.ends_with("\t" + std::to_string(lines + 2) + "\tremoved item\t_audit_creation_date " +
+                               std::to_string(lines - 1) + std::string(90, 'x') + "\n"));
+    if (memory_is_measured()) {
+        EXPECT_LE(run.max_rss_kb, base_kb);
     }
 }
 
