@@ -142,7 +142,7 @@ try {
             return got;
         }
         if (errno != EINTR)
-            throw io_error("read", name_, errno);
+            throw input_io_error("read", name_, errno);
     }
 } catch (...) {
     // Thrown again once the library has returned: no exception crosses it.
@@ -161,7 +161,8 @@ std::int64_t PackedInput::seek_raw(void* context, std::int64_t offset, int whenc
                      SEEK_SET);
     if (at < input.start_) {
         try {
-            input.source_failure_ = std::make_exception_ptr(io_error("read", input.name_, at < 0 ? errno : EINVAL));
+            input.source_failure_ =
+                std::make_exception_ptr(input_io_error("read", input.name_, at < 0 ? errno : EINVAL));
         } catch (...) {
             input.source_failure_ = std::current_exception();
         }
@@ -177,7 +178,7 @@ void PackedInput::fail(const std::string& what)
     ended_ = true;
     if (source_failure_)
         std::rethrow_exception(std::exchange(source_failure_, nullptr));
-    throw RunError("cannot read '" + shown_name(what) + "': " + shown_name(reader_->error(reading_)));
+    throw InputError("cannot read '" + shown_name(what) + "': " + shown_name(reader_->error(reading_)));
 }
 
 LineReader* PackedInput::next()
@@ -205,7 +206,7 @@ LineReader* PackedInput::next()
             ended_ = true;
             // An archive without a ".cif" member, or a stream of nothing.
             if (members_ == 0 && !stream_)
-                throw RunError("no data block to split in '" + shown_name(name_) + "'");
+                throw InputError("no data block to split in '" + shown_name(name_) + "'");
             return nullptr;
         case ArchiveStep::out_of_memory:
             ended_ = true;

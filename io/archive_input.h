@@ -36,7 +36,7 @@ public:
 
     // The next input in it, open; null after the last, and after a failure:
     // the members after a damaged one are not read. A damaged stream or
-    // member fails as its reads do, with a RunError that names it; an
+    // member fails as its reads do, with an InputError that names it; an
     // archive without a ".cif" member is "no data block to split".
     LineReader* next();
     // The input given last, as reports name it (before the first, the

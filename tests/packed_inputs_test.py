@@ -264,6 +264,27 @@ class Archives(unittest.TestCase):
         self.assertTrue(err.startswith("cifsplit: cannot read 'bad.zip:second.cif': "), err)
         self.assertEqual({n: made[n] for n in first}, first)
 
+    def test_with_keep_going_a_damaged_input_fails_alone(self):
+        # The damaged member's files go, the rest of its archive is skipped,
+        # and the next input takes on its numbers: as if it had never been.
+        # The members before the damage stay.
+        tar = tar_of([("first.cif", TEXT), ("second.cif", other_text()), ("third.cif", TEXT)])
+        cut = tar[: 512 * 2 + len(TEXT) // 512 * 512 + 512 + 1024]
+        after = TEXT.replace(b"data_", b"data_after_")
+        plain = {"first.cif": TEXT, "again.cif": TEXT, "after.cif": after}
+        for name, damaged, kept in [("cut.tar", cut, ["again.cif"]),
+                                    ("cut.cif.gz", gzip.compress(other_text())[:-9], []),
+                                    ("none.zip", zip_of([("notes.txt", b"data_x\n")]), [])]:
+            with self.subTest(name):
+                _, _, expected = run(plain, ["first.cif"] + kept + ["after.cif"])
+                inputs = ["first.cif", name, "after.cif"]
+                status, err, made = run({"first.cif": TEXT, name: damaged, "after.cif": after}, ["-k"] + inputs)
+                self.assertEqual(status, 1, err)
+                lines = err.splitlines()
+                self.assertEqual(lines[-1], "cifsplit: 1 of 3 inputs failed", err)
+                self.assertEqual(len(lines), 2, err)
+                self.assertEqual(made, expected)
+
 
 def main():
     global PROGRAM, TEXT
