@@ -303,8 +303,10 @@ public:
     virtual std::string stem() const { return input_stem(shown()); }
     // Whether reports name the input: several of them, or an archive's members.
     virtual bool several() const = 0;
-    // How many inputs are named.
+    // How many inputs are named, and how many of them have been begun (an
+    // archive, a sequence of inputs, is one).
     virtual std::size_t count() const = 0;
+    virtual std::size_t begun() const = 0;
     // Whether the next input may keep the run waiting before its first line:
     // a FIFO's open waits for a writer, standard input's first read for data.
     virtual bool next_may_wait() const = 0;
@@ -317,6 +319,7 @@ public:
     std::string_view shown() const override { return input_.name(); }
     bool several() const override { return false; }
     std::size_t count() const override { return 1; }
+    std::size_t begun() const override { return given_ ? 1 : 0; }
     bool next_may_wait() const override { return false; }
 
 private:
@@ -369,6 +372,7 @@ public:
     std::string stem() const override { return packed_ ? std::string(packed_->stem()) : input_stem(shown()); }
     bool several() const override { return names_.size() > 1 || (packed_ && packed_->is_archive()); }
     std::size_t count() const override { return names_.size(); }
+    std::size_t begun() const override { return next_; }
     bool next_may_wait() const override
     {
         if (packed_ && packed_->is_archive())
@@ -488,7 +492,7 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     std::uint64_t inputs_split = 0;
     std::uint64_t bytes_before = 0;  // read from the inputs split
     const auto update_progress = [&] {
-        progress.update({inputs_split - (input ? 1 : 0), inputs.count(), files->files_closed(),
+        progress.update({inputs.begun() - (input ? 1 : 0), inputs.count(), files->files_closed(),
                          bytes_before + (input ? input->bytes_read() : 0)});
     };
     // What the failed inputs' files counted, not told of in the summary.
@@ -524,7 +528,9 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
     // "N of M inputs failed", when any did.
     const auto report_failed = [&] {
         if (kept && kept->failed() > 0)
-            report(errors, std::to_string(kept->failed()) + " of " + std::to_string(inputs.count()) + " inputs failed");
+            // Each of an archive's members is an input of its own; those not begun count one a name.
+            report(errors, std::to_string(kept->failed()) + " of " +
+                               std::to_string(inputs_split + inputs.count() - inputs.begun()) + " inputs failed");
     };
     try {
         try {
