@@ -281,7 +281,8 @@ class Archives(unittest.TestCase):
                 status, err, made = run({"first.cif": TEXT, name: damaged, "after.cif": after}, ["-k"] + inputs)
                 self.assertEqual(status, 1, err)
                 lines = err.splitlines()
-                self.assertEqual(lines[-1], "cifsplit: 1 of 3 inputs failed", err)
+                # Each member is an input of its own.
+                self.assertEqual(lines[-1], "cifsplit: 1 of %d inputs failed" % (3 + len(kept)), err)
                 self.assertEqual(len(lines), 2, err)
                 self.assertEqual(made, expected)
 
