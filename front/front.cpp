@@ -58,7 +58,7 @@ int run_command_line(int argc, char** argv)
     // Every input is checked, and the reader of --check loaded, before
     // anything is written; with --keep-going an input that cannot be opened
     // fails at its turn instead.
-    OpenedInput first_input = command.keep_going ? OpenedInput() : check_inputs(inputs);
+    OpenedInput first_input = check_inputs(inputs, command.keep_going);
     if (command.check)
         load_cif_reader();
     if (command.tar_file)

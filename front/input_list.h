@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cifsplit {
@@ -59,6 +60,17 @@ public:
         regular_[i] = true;
     }
     bool noted_regular(std::size_t i) const { return i < regular_.size() && regular_[i]; }
+    // With -k, the check before the run found the input unreadable: it
+    // fails at its turn for that, even if a file of its name has appeared
+    // since (one the run itself made). Its report, or empty.
+    void note_failed(std::size_t i, std::string report) { failed_.emplace_back(i, std::move(report)); }
+    std::string_view noted_failure(std::size_t i) const
+    {
+        for (const auto& [input, report] : failed_)
+            if (input == i)
+                return report;
+        return {};
+    }
 
 private:
     // Throws RunError past what 32-bit starts can tell: 4 GiB of names.
@@ -67,6 +79,7 @@ private:
     std::string bytes_;
     std::vector<std::uint32_t> starts_;
     std::vector<bool> regular_;  // a bit an input, once one is noted
+    std::vector<std::pair<std::size_t, std::string>> failed_;  // few: those the check found unreadable
 };
 
 // A list holds at most this many bytes: a list of a million paths of 60

@@ -60,7 +60,14 @@ void KeptGoing::input_failed(const std::string& error, const std::string& unfini
 {
     ++failed_;
     journal_.drop();
-    DiskFiles::Removed removed = files_.remove_named();
+    DiskFiles::Removed removed;
+    try {
+        removed = files_.remove_named();
+    } catch (const RunError&) {
+        // The run ends for that; the input's own failure is told first.
+        report(errors_, error);
+        throw;
+    }
     removed_named_ += removed.count;
     removed_whole_ += removed.whole;
     if (!unfinished.empty()) {

@@ -346,6 +346,10 @@ public:
         close();
         if (next_ == names_.size())
             return nullptr;
+        if (const std::string_view failure = names_.noted_failure(next_); !failure.empty()) {
+            ++next_;
+            throw InputError(std::string(failure));
+        }
         const std::string name(names_[next_++]);
         if (name == standard_input_name) {
             reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
@@ -375,8 +379,9 @@ public:
     std::size_t begun() const override { return next_; }
     bool next_may_wait() const override
     {
-        if (packed_ && packed_->is_archive())
-            return packed_->may_wait();
+        // An archive's next member, or after its last the next input.
+        if (packed_ && packed_->is_archive() && packed_->may_wait())
+            return true;
         if (next_ == names_.size() || names_.noted_regular(next_))
             return false;
         struct stat found {};
@@ -606,6 +611,8 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
                   } catch (const HeaderOverflow& overflow) {
                     if (!kept)
                         throw;
+                    // Not onto the progress line: standard output may be the same terminal.
+                    progress.clear();
                     if (!settings.standard_output_taken)
                         show(console, overflow_message, standard_output_report);
                     input_failed(std::string(overflow.what()) + " in '" + shown_name(input->name()) + "'");
@@ -726,25 +733,31 @@ int open_input(const std::string& name)
     }
 }
 
-OpenedInput check_inputs(InputNames& inputs)
+OpenedInput check_inputs(InputNames& inputs, bool keep_going)
 {
     OpenedInput first;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const std::string_view name = inputs[i];
         if (name == standard_input_name)
             continue;
-        struct stat found {};
-        if (::fstatat(AT_FDCWD, inputs.path(i), &found, 0) != 0)
-            throw io_error("open", name, errno);
-        if (S_ISDIR(found.st_mode))
-            throw io_error("read", name, EISDIR);
-        if (S_ISREG(found.st_mode)) {
-            OpenedInput opened(open_input(std::string(name)));
-            inputs.note_regular(i);
-            if (i == 0)
-                first = std::move(opened);
-        } else if (::access(inputs.path(i), R_OK) != 0) {
-            throw io_error("open", name, errno);
+        try {
+            struct stat found {};
+            if (::fstatat(AT_FDCWD, inputs.path(i), &found, 0) != 0)
+                throw io_error("open", name, errno);
+            if (S_ISDIR(found.st_mode))
+                throw io_error("read", name, EISDIR);
+            if (S_ISREG(found.st_mode)) {
+                OpenedInput opened(open_input(std::string(name)));
+                inputs.note_regular(i);
+                if (i == 0)
+                    first = std::move(opened);
+            } else if (::access(inputs.path(i), R_OK) != 0) {
+                throw io_error("open", name, errno);
+            }
+        } catch (const RunError& error) {
+            if (!keep_going)
+                throw;
+            inputs.note_failed(i, error.what());
         }
     }
     return first;

@@ -77,8 +77,9 @@ private:
 // which is returned open, for split_into_files to read: the file checked is
 // the file split, and it is opened once. Anything else (a FIFO, a device) is
 // only looked at, since opening it may wait for a writer. Each regular file
-// is noted in `inputs`.
-OpenedInput check_inputs(InputNames& inputs);
+// is noted in `inputs`. With `keep_going`, an input that cannot be read is
+// noted in `inputs` instead, and fails at its turn for that.
+OpenedInput check_inputs(InputNames& inputs, bool keep_going = false);
 
 // Splits what `input` reads into files in the settings' folder and ends the
 // run; returns the exit status:

@@ -264,6 +264,29 @@ class Archives(unittest.TestCase):
         self.assertTrue(err.startswith("cifsplit: cannot read 'bad.zip:second.cif': "), err)
         self.assertEqual({n: made[n] for n in first}, first)
 
+    def test_an_archive_s_last_files_are_told_before_a_fifo_is_opened(self):
+        # The FIFO after the archive may keep the run waiting for a writer:
+        # every file of the archive is listed by then.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "a.tar"), "wb") as f:
+                # Large enough that the writer is still at work when the archive ends.
+                f.write(tar_of([("first.cif", TEXT * 50), ("second.cif", other_text() * 50)]))
+            os.mkfifo(os.path.join(folder, "later.cif"))
+            program = subprocess.Popen([PROGRAM, "--manifest=m.tsv", "a.tar", "later.cif"], cwd=folder,
+                                       stderr=subprocess.PIPE)
+            rows = 1 + 50 * self.plain_err.count(" line ")  # the header, and a row a block
+            told = 0
+            deadline = time.monotonic() + 10
+            while told < rows and time.monotonic() < deadline:
+                time.sleep(0.02)
+                with open(os.path.join(folder, "m.tsv")) as f:
+                    told = len(f.read().splitlines())
+            with open(os.path.join(folder, "later.cif"), "wb") as f:
+                f.write(other_text().replace(b"data_", b"data_later_"))
+            err = program.stderr.read().decode()
+            self.assertEqual(program.wait(), 0, err)
+            self.assertEqual(told, rows)
+
     def test_with_keep_going_a_damaged_input_fails_alone(self):
         # The damaged member's files go, the rest of its archive is skipped,
         # and the next input takes on its numbers: as if it had never been.

@@ -164,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "cifsplit: no data block to split in 'a.cif'\n"
                    "cifsplit: 1 of 3 inputs failed\n"
                    "cifsplit: cannot create '2.cif': File exists\n"),
+        // An input missing when the run begins fails at its turn, though the
+        // run has made a file of that name by then: never its own output.
+        kept_going("an_input_named_as_an_output", {"-k", "a.cif", "1.cif", "b.cif"},
+                   {{"a.cif", good_input("a")}, {"b.cif", good_input("b")}}, {{"1.cif", file(1)}, {"2.cif", file(2)}}, 1,
+                   "cifsplit: cannot open '1.cif': No such file or directory\n"
+                   "cifsplit: 1 of 3 inputs failed\n"),
         // Without -k the first failure ends the run, as ever.
         kept_going("without_k_the_run_ends", {"a.cif", "b.cif"}, {{"a.cif", cut}, {"b.cif", good_input("b")}},
                    {{"1.cif", file(1)}}, 1, "cifsplit: unexpected end of file in 'a.cif'; 1.cif is incomplete\n")),
