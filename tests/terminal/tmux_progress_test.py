@@ -170,6 +170,26 @@ def cleared_before_a_report_of_check_and_drawn_again(program, folder):
     assert shown_lines(screens[-1]) == [report, "[exit 3]"], screens[-1]
 
 
+def cleared_for_a_failed_input_s_lines(program, folder):
+    """-k: the overflow's console line and the failed input's report take the line's row."""
+    with open(os.path.join(folder, "h.cif"), "w") as f:
+        f.write("data_h\n" + "".join("_journal_line_%d\n" % i for i in range(501)))
+    regular(folder, "c.cif", 2)
+    feed = SlowFifo(os.path.join(folder, "b.cif"))
+    feed.start()
+    pane = run_in_pane(folder, "%s -k b.cif h.cif c.cif" % program)
+    try:
+        screens = watch(pane, until="MB read")
+        screens += watch(pane)
+    finally:
+        pane.close()
+    assert shown_lines(screens[-1]) == [
+        " ntm > 500...",
+        "cifsplit: a publication header of more than 500 lines in 'h.cif'; removed its file 31.cif",
+        "cifsplit: 1 of 3 inputs failed",
+        "[exit 1]"], screens[-1]
+
+
 def a_held_terminal_does_not_hold_the_run(program, folder):
     """Output held with Ctrl-S: the draws are skipped and the run goes on to its end."""
     feed = SlowFifo(os.path.join(folder, "b.cif"))
@@ -265,7 +285,8 @@ def main():
     failed = 0
     Pane.socket_folder = tempfile.mkdtemp(prefix="cifsplit-tmux-sockets-")
     for case in (shown_rewritten_and_cleared, cleared_before_the_interrupt_report, cleared_before_an_error,
-                 cleared_before_a_report_of_check_and_drawn_again, a_held_terminal_does_not_hold_the_run,
+                 cleared_before_a_report_of_check_and_drawn_again, cleared_for_a_failed_input_s_lines,
+                 a_held_terminal_does_not_hold_the_run,
                  cut_to_a_narrow_terminal, never_shown,
                  not_on_a_file):
         folder = tempfile.mkdtemp(prefix="cifsplit-tmux-")
