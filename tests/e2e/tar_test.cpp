@@ -371,6 +371,24 @@ TEST(Tar, AFullDiskIsReported)
         << run.err;
 }
 
+// Members held back that the temporary folder cannot take end the run: the
+// archive ends after the members of the inputs that ended, readable.
+TEST(Tar, AKeptGoingRunEndsTheArchiveWhenAMemberCannotBeHeldBack)
+{
+    std::string large = block("big");
+    while (large.size() < (std::size_t{1} << 20))
+        large += "_cell_length_b 6.0000000000000000000000000000000000000000000000\n";
+    RunOptions options = with({"-k", "--tar=-", "a.cif", "b.cif"});
+    options.file_size_limit = 3 << 19;  // past the first of two 1 MiB members
+    const RunResult run = run_cifsplit({{"a.cif", block("a")}, {"b.cif", large + large}}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("cifsplit: cannot hold a member in '")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("': File too large; the archive '-' ends after 1.cif\n")) << run.err;
+    const Listing listing = read_archive(run.out);
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.names, lines({"1.cif"}));
+}
+
 // The program split `input` from a FIFO, its archive on standard output
 // into a pipe the test reads or leaves, its errors into a file.
 class LiveArchive {
