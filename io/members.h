@@ -29,7 +29,8 @@ public:
     // Throws RunError.
     virtual void let_go() = 0;
     // The files held back are dropped, and their names may be given again.
-    virtual void take_back() noexcept = 0;
+    // Throws RunError.
+    virtual void take_back() = 0;
 };
 
 }  // namespace cifsplit

@@ -218,11 +218,16 @@ void TarOutput::end(std::string_view name)
         last_whole_ = member;
         return;
     }
-    if (held_back_ == back_.size())
-        back_.push_back({back_size_, member});
-    else
-        back_[held_back_] = {back_size_, member};
-    ++held_back_;
+    back_record_.assign(reinterpret_cast<const char*>(&back_size_), sizeof back_size_);
+    back_record_ += member;
+    back_ends_->add(0, back_record_);
+}
+
+void TarOutput::hold_back()
+{
+    if (!back_ends_)
+        back_ends_ = std::make_unique<Journal>(Journal::temporary_folder, std::string());
+    holding_ = true;
 }
 
 void TarOutput::open_held_back()
@@ -256,11 +261,15 @@ void TarOutput::let_go()
     // Each member whole in the archive before it is counted: an interrupt
     // may cut the copy short.
     std::uint64_t from = 0;
-    for (std::size_t i = 0; i < held_back_ && !cut_short_; ++i) {
-        const HeldBack& member = back_[i];
-        while (from < member.end) {
+    back_ends_->play([&](std::uint8_t, std::string_view record) {
+        if (cut_short_)
+            return;
+        std::uint64_t end;
+        std::memcpy(&end, record.data(), sizeof end);
+        const std::string_view name = record.substr(sizeof end);
+        while (from < end) {
             const ssize_t got = ::pread(back_fd_, out_.get(),
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(out_size, member.end - from)),
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(out_size, end - from)),
                                         static_cast<off_t>(from));
             if (got < 0 && errno == EINTR)
                 continue;
@@ -268,28 +277,29 @@ void TarOutput::let_go()
                 throw io_error("hold a member in", back_folder_, got < 0 ? errno : EIO);
             out_used_ = static_cast<std::size_t>(got);
             from += static_cast<std::uint64_t>(got);
-            if (!went(archive_out() ? 0 : -1, member.name))
-                break;
+            if (!went(archive_out() ? 0 : -1, name))
+                return;
         }
-        if (cut_short_)
-            break;
         ++members_;
-        last_whole_ = member.name;
-    }
+        last_whole_.assign(name);
+    });
     out_used_ = 0;
-    held_back_ = 0;
     back_size_ = 0;
     if (back_fd_ >= 0 && ::ftruncate(back_fd_, 0) != 0)
         throw io_error("hold a member in", back_folder_, errno);
 }
 
-void TarOutput::take_back() noexcept
+void TarOutput::take_back()
 {
-    for (std::size_t i = 0; i < held_back_; ++i)
-        if (check_names_)
-            names_.erase(back_[i].name);
-    held_back_ = 0;
+    if (!back_ends_)
+        return;
     back_size_ = 0;
+    if (check_names_)
+        back_ends_->play([&](std::uint8_t, std::string_view record) {
+            names_.erase(std::string(record.substr(sizeof(std::uint64_t))));
+        });
+    else
+        back_ends_->drop();
     // Its room goes back. A file that keeps it does no harm: it is written
     // from the start again, and read only as far as it was written.
     if (back_fd_ >= 0 && ::ftruncate(back_fd_, 0) != 0) {

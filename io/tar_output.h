@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
+#include "io/journal.h"
 #include "io/members.h"
 #include "io/tar_module.h"
 
@@ -57,9 +57,9 @@ public:
     int held() const override { return held_fd_; }
     void end(std::string_view name) override;
     void drop() noexcept override {}
-    void hold_back() override { holding_ = true; }
+    void hold_back() override;
     void let_go() override;
-    void take_back() noexcept override;
+    void take_back() override;
 
     // Ends the archive after its last member and closes it; one that got no
     // member is removed (standard output gets an empty archive). Once the
@@ -124,20 +124,16 @@ private:
     bool check_names_;
     std::unordered_set<std::string> names_;
     // The members held back: their bytes in a file of the temporary folder,
-    // and where each ends there, with its name (entries past `held_back_`
-    // are kept for reuse).
+    // and where each ends there with its name, in a journal of the
+    // temporary folder too, so that an input of any size holds bounded memory.
     bool holding_ = false;
     int back_fd_ = -1;
     std::string back_folder_;
     std::uint64_t back_size_ = 0;
     int back_error_ = 0;  // why the file of the members held back could not be written
     bool back_broken_ = false;  // a member held back was left half written
-    struct HeldBack {
-        std::uint64_t end;
-        std::string name;
-    };
-    std::vector<HeldBack> back_;
-    std::size_t held_back_ = 0;
+    std::unique_ptr<Journal> back_ends_;  // made by hold_back
+    std::string back_record_;
 };
 
 }  // namespace cifsplit
