@@ -86,6 +86,12 @@ void KeptGoing::input_failed(const std::string& error, const std::string& unfini
 void KeptGoing::run_ended()
 {
     try {
+        // Members held back never reach the archive, nor what they made known.
+        if (files_.into_members()) {
+            journal_.drop();
+            files_.remove_named();
+            return;
+        }
         files_.forget_names();
         write_out();
     } catch (const RunError&) {

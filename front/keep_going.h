@@ -44,7 +44,9 @@ public:
     void input_failed(const std::string& error, const std::string& unfinished);
     // The run ends by an interrupt or an error of its own, the writer done:
     // what the current input's files made known is written out as far as it
-    // goes, since they stay. Throws nothing.
+    // goes, since they stay; members of an archive are held back until their
+    // input has ended, so the current input's are dropped, and what they made
+    // known too. Throws nothing.
     void run_ended();
 
     std::size_t failed() const { return failed_; }

@@ -467,7 +467,10 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         listing->spill_in(settings.directory, settings.shown_directory);
     std::optional<KeptGoing> kept;
     if (settings.keep_going) {
-        kept.emplace(*files, settings.manifest, listing, settings.directory, settings.shown_directory, errors);
+        // An archive on standard output may have no writable folder about it.
+        const bool elsewhere = settings.tar && settings.tar->onto_standard_output();
+        kept.emplace(*files, settings.manifest, listing, elsewhere ? Journal::temporary_folder : settings.directory,
+                     elsewhere ? std::string() : settings.shown_directory, errors);
         blocks.hold_in(&kept->journal());
     }
     // A run that made no file leaves no table behind either; once the writer is done.
@@ -688,8 +691,11 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
             return check && check->refused() > 0 ? 3 : 0;
         } catch (const Interrupted& stop) {
             progress.end();
-            // The blocks before stay whole; the one cut short is not left looking whole.
-            const std::string removed = files->discard();
+            // The blocks before stay whole; the one cut short is not left looking
+            // whole. A member is never seen unfinished: the archive's end tells.
+            std::string removed = files->discard();
+            if (files->into_members())
+                removed.clear();
             // A failure of the writer came before the signal, and ends the run first.
             files->wait_for_writes();
             end_listing_after_error(listing, *files);

@@ -125,6 +125,20 @@ void DiskFiles::create(std::string_view name)
     open_ = true;
 }
 
+void DiskFiles::into(Members& members)
+{
+    members_ = &members;
+    if (kept_names_)
+        members_->hold_back();
+}
+
+void DiskFiles::keep_names(Journal* journal)
+{
+    kept_names_ = journal;
+    if (members_ && journal)
+        members_->hold_back();
+}
+
 void DiskFiles::set_input(std::string_view shown, std::string_view stem)
 {
     input_shown_.assign(shown);
@@ -503,7 +517,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             throw io_error("create", shown_folder_ + fd_name_, error);
         }
         if (kept_names_)
-            keep_name(made, whole);
+            keep_name(made.st_dev, made.st_ino, whole);
         if (whole)
             files_closed_.fetch_add(1, std::memory_order_release);
         if (hidden_left_ != 0)
@@ -514,6 +528,9 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
         if (members_) {
             members_->drop();
             in_file_ = false;
+            // Named as a file removed would be, for the report of a failed input.
+            if (kept_names_)
+                removed_name_ = shown_folder_ + fd_name_;
             return;
         }
         // Only the file this run made: not one that has taken its name since.
@@ -544,15 +561,16 @@ void DiskFiles::close_member(bool whole)
         check_->check(members_->held(), shown_folder_ + fd_name_);
     members_->end(fd_name_);
     in_file_ = false;
+    if (kept_names_)
+        keep_name(0, 0, true);
     files_created_.fetch_add(1, std::memory_order_release);
     files_named_.fetch_add(1, std::memory_order_release);
     files_closed_.fetch_add(1, std::memory_order_release);
 }
 
 // A record of the file: whether whole, its device and inode, its name.
-void DiskFiles::keep_name(const struct stat& made, bool whole)
+void DiskFiles::keep_name(std::uint64_t device, std::uint64_t inode, bool whole)
 {
-    const std::uint64_t device = made.st_dev, inode = made.st_ino;
     kept_record_.assign(1, whole ? '1' : '0');
     kept_record_.append(reinterpret_cast<const char*>(&device), sizeof device);
     kept_record_.append(reinterpret_cast<const char*>(&inode), sizeof inode);
@@ -562,8 +580,11 @@ void DiskFiles::keep_name(const struct stat& made, bool whole)
 
 void DiskFiles::forget_names()
 {
-    if (kept_names_)
-        kept_names_->drop();
+    if (!kept_names_)
+        return;
+    kept_names_->drop();
+    if (members_)
+        members_->let_go();
 }
 
 DiskFiles::Removed DiskFiles::remove_named()
@@ -571,6 +592,8 @@ DiskFiles::Removed DiskFiles::remove_named()
     Removed removed;
     if (!kept_names_)
         return removed;
+    if (members_)
+        members_->take_back();
     constexpr std::size_t name_at = 1 + 2 * sizeof(std::uint64_t);
     kept_names_->play([&](std::uint8_t, std::string_view record) {
         std::uint64_t device, inode;
@@ -578,11 +601,12 @@ DiskFiles::Removed DiskFiles::remove_named()
         std::memcpy(&inode, record.data() + 1 + sizeof device, sizeof inode);
         const std::string name(record.substr(name_at));
         // Only the file this run made: not one that has taken its name since.
+        // A member held back is gone already.
         struct stat named {};
-        if (::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != device ||
-            named.st_ino != inode)
+        if (!members_ && (::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                          named.st_dev != device || named.st_ino != inode))
             return;
-        if (::unlinkat(folder_, name.c_str(), 0) != 0)
+        if (!members_ && ::unlinkat(folder_, name.c_str(), 0) != 0)
             throw io_error("remove", shown_folder_ + name, errno);
         names_given_.erase(name);
         if (removed.count++ == 0)

@@ -99,7 +99,7 @@ public:
     // of the folder; before the first create. A file cut short by an error
     // or an overflow, or discarded, is dropped: it never becomes a member,
     // and is not left unfinished.
-    void into(Members& members) { members_ = &members; }
+    void into(Members& members);
     // The input whose blocks come next, as named, and its name's stem for
     // {input} (an archive's member gives its own).
     void set_input(std::string_view shown, std::string_view stem);
@@ -116,7 +116,8 @@ public:
     void finish();
     // Removes the current file, once what came before it is written: a block
     // that could not be finished. Returns its name, or "" when none was removed
-    // (none was open, or the name now belongs to a file this run did not make).
+    // (none was open, or the name now belongs to a file this run did not make);
+    // in members, the name of the one dropped while names are kept.
     std::string discard();
 
     // How many files the writer has closed, whole: at any time. They are the
@@ -142,13 +143,18 @@ public:
     std::size_t files_kept() const { return files_created() - (last_lost_ ? 1 : 0); }
 
     // Keeps the name of each file named from now on in `journal`, so that
-    // the files of one input can be removed. The two below are for once the
-    // writer is done (after wait_for_writes or discard).
-    void keep_names(Journal* journal) { kept_names_ = journal; }
-    // The files named so far stay: their input has ended.
+    // the files of one input can be removed; members are held back until
+    // their input has ended. The two below are for once the writer is done
+    // (after wait_for_writes or discard).
+    void keep_names(Journal* journal);
+    // Whether the files go into members, not the folder.
+    bool into_members() const { return members_ != nullptr; }
+    // The files named so far stay: their input has ended. Members held back
+    // go into the archive; throws RunError.
     void forget_names();
     // Removes the files named since forget_names, each only while it is the
-    // file this run made; a failure to remove one throws RunError.
+    // file this run made (members held back are dropped); a failure to
+    // remove one throws RunError.
     struct Removed {
         std::size_t count = 0;
         std::size_t whole = 0;  // of them closed whole
@@ -200,7 +206,7 @@ private:
     // A file into the members: added when whole, else dropped.
     void close_member(bool whole);
     void open_hidden();
-    void keep_name(const struct stat& made, bool whole);
+    void keep_name(std::uint64_t device, std::uint64_t inode, bool whole);
     // Gives the hidden file its own name; returns 0 or the error. Throws nothing.
     int give_name();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -36,6 +37,11 @@ RunError journal_error(std::string_view what, const std::string& folder, int err
 Journal::Journal(int folder, std::string shown_folder)
     : folder_(folder), shown_folder_(std::move(shown_folder)), memory_(new char[memory_size])
 {
+    if (folder_ == temporary_folder) {
+        const char* named = std::getenv("TMPDIR");
+        shown_folder_ = named && *named != '\0' ? named : "/tmp";
+        shown_folder_ += '/';
+    }
 }
 
 Journal::~Journal()
@@ -75,8 +81,24 @@ void Journal::spill_memory()
 
 void Journal::open_file()
 {
+    // The temporary folder is opened only when the journal needs a file.
+    struct Folder {
+        int fd = -1;
+        ~Folder()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } opened;
+    int folder = folder_;
+    if (folder_ == temporary_folder) {
+        opened.fd = ::open(shown().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (opened.fd < 0)
+            throw journal_error("create", shown(), errno);
+        folder = opened.fd;
+    }
     // Unnamed: it goes with the process however the run ends.
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0)
         return;
     // A file system without unnamed files: a hidden name, gone as soon as made.
@@ -85,9 +107,9 @@ void Journal::open_file()
     const std::string prefix = ".cifsplit-" + std::to_string(::getpid()) + "-journal-";
     for (unsigned count = 0;; ++count) {
         const std::string name = prefix + std::to_string(count);
-        fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd_ = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
-            ::unlinkat(folder_, name.c_str(), 0);
+            ::unlinkat(folder, name.c_str(), 0);
             return;
         }
         if (errno != EEXIST)

@@ -18,8 +18,10 @@ class Journal {
 public:
     static constexpr std::size_t memory_size = std::size_t{1} << 20;
 
-    // `folder`: a descriptor of the folder the temporary file goes in;
-    // `shown_folder` ("" or "DIR/") names it in reports.
+    // `folder`: a descriptor of the folder the temporary file goes in, or
+    // `temporary_folder` for $TMPDIR, else /tmp; `shown_folder` ("" or
+    // "DIR/") names it in reports (for the temporary folder, its name).
+    static constexpr int temporary_folder = -1;
     Journal(int folder, std::string shown_folder);
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;

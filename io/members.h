@@ -20,6 +20,17 @@ public:
     virtual void end(std::string_view name) = 0;
     // The file goes nowhere: a block cut short.
     virtual void drop() noexcept = 0;
+
+    // From now on the files ended are held back, in order, until `let_go`
+    // adds them all or `take_back` drops them all: an input's files go in
+    // only once it has ended well. Called by the thread that runs the rules
+    // while the writer is done.
+    virtual void hold_back() = 0;
+    // Throws RunError.
+    virtual void let_go() = 0;
+    // The files held back are dropped, and their names may be given again.
+    // Throws RunError.
+    virtual void take_back() = 0;
 };
 
 }  // namespace cifsplit

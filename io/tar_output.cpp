@@ -30,6 +30,13 @@ constexpr std::size_t out_size = 64 * 1024;
 // waiting here.
 constexpr int interrupt_look_ms = 100;
 
+// $TMPDIR, else /tmp.
+const char* temporary_folder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder != '\0' ? folder : "/tmp";
+}
+
 }  // namespace
 
 const TarFunctions& load_tar_writer()
@@ -94,6 +101,8 @@ TarOutput::~TarOutput()
         tar_.free(writer_);
     if (spill_fd_ >= 0)
         ::close(spill_fd_);
+    if (back_fd_ >= 0)
+        ::close(back_fd_);
     if (memory_fd_ >= 0)
         ::close(memory_fd_);
     if (owns_fd_)
@@ -129,9 +138,7 @@ void TarOutput::begin()
 
 void TarOutput::spill()
 {
-    const char* folder = std::getenv("TMPDIR");
-    if (!folder || *folder == '\0')
-        folder = "/tmp";
+    const char* folder = temporary_folder();
     spill_fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (spill_fd_ < 0)
         throw io_error("hold a member in", folder, errno);
@@ -170,6 +177,8 @@ void TarOutput::write(std::string_view bytes)
 
 void TarOutput::fail_archive(std::string_view name) const
 {
+    if (back_error_ != 0)
+        throw io_error("hold a member in", back_folder_, back_error_);
     if (out_error_ != 0)
         throw io_error("write", errors_name_, out_error_);
     throw RunError("cannot add '" + shown_name(name) + "' to the archive '" + shown_name(shown_) +
@@ -184,9 +193,14 @@ void TarOutput::end(std::string_view name)
     if (check_names_ && !names_.emplace(name).second)
         throw io_error("create", name, EEXIST);
     const std::string member(name);
+    if (holding_ && back_fd_ < 0)
+        open_held_back();
     if (!went(tar_.begin_member(writer_, member.c_str(), held_size_, mode_, time_), name))
         return;
-    ++members_;
+    // Until its end: a member held back and left half written is never let go.
+    back_broken_ = holding_;
+    if (!holding_)
+        ++members_;
     if (held_size_ > 0) {
         const auto size = static_cast<std::size_t>(held_size_);
         void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, held_fd_, 0);
@@ -199,7 +213,97 @@ void TarOutput::end(std::string_view name)
     }
     if (!went(tar_.end_member(writer_), name) || !went(write_out() ? 0 : -1, name))
         return;
-    last_whole_ = member;
+    back_broken_ = false;
+    if (!holding_) {
+        last_whole_ = member;
+        return;
+    }
+    back_record_.assign(reinterpret_cast<const char*>(&back_size_), sizeof back_size_);
+    back_record_ += member;
+    back_ends_->add(0, back_record_);
+}
+
+void TarOutput::hold_back()
+{
+    if (!back_ends_)
+        back_ends_ = std::make_unique<Journal>(Journal::temporary_folder, std::string());
+    holding_ = true;
+}
+
+void TarOutput::open_held_back()
+{
+    const char* folder = temporary_folder();
+    back_fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (back_fd_ < 0)
+        throw io_error("hold a member in", folder, errno);
+    back_folder_ = folder;
+}
+
+bool TarOutput::hold_out() noexcept
+{
+    for (std::size_t at = 0; at < out_used_;) {
+        const ssize_t written = ::pwrite(back_fd_, out_.get() + at, out_used_ - at, static_cast<off_t>(back_size_));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            back_error_ = errno;
+            return false;
+        }
+        at += static_cast<std::size_t>(written);
+        back_size_ += static_cast<std::uint64_t>(written);
+    }
+    out_used_ = 0;
+    return true;
+}
+
+void TarOutput::let_go()
+{
+    // Each member whole in the archive before it is counted: an interrupt
+    // may cut the copy short.
+    std::uint64_t from = 0;
+    back_ends_->play([&](std::uint8_t, std::string_view record) {
+        if (cut_short_)
+            return;
+        std::uint64_t end;
+        std::memcpy(&end, record.data(), sizeof end);
+        const std::string_view name = record.substr(sizeof end);
+        while (from < end) {
+            const ssize_t got = ::pread(back_fd_, out_.get(),
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(out_size, end - from)),
+                                        static_cast<off_t>(from));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw io_error("hold a member in", back_folder_, got < 0 ? errno : EIO);
+            out_used_ = static_cast<std::size_t>(got);
+            from += static_cast<std::uint64_t>(got);
+            if (!went(archive_out() ? 0 : -1, name))
+                return;
+        }
+        ++members_;
+        last_whole_.assign(name);
+    });
+    out_used_ = 0;
+    back_size_ = 0;
+    if (back_fd_ >= 0 && ::ftruncate(back_fd_, 0) != 0)
+        throw io_error("hold a member in", back_folder_, errno);
+}
+
+void TarOutput::take_back()
+{
+    if (!back_ends_)
+        return;
+    back_size_ = 0;
+    if (check_names_)
+        back_ends_->play([&](std::uint8_t, std::string_view record) {
+            names_.erase(std::string(record.substr(sizeof(std::uint64_t))));
+        });
+    else
+        back_ends_->drop();
+    // Its room goes back. A file that keeps it does no harm: it is written
+    // from the start again, and read only as far as it was written.
+    if (back_fd_ >= 0 && ::ftruncate(back_fd_, 0) != 0) {
+    }
 }
 
 bool TarOutput::went(int status, std::string_view name) const
@@ -220,7 +324,7 @@ int TarOutput::put(const void* bytes, std::size_t size) noexcept
 {
     const char* from = static_cast<const char*>(bytes);
     while (size > 0) {
-        if (out_error_ != 0 || cut_short_)
+        if (out_error_ != 0 || back_error_ != 0 || cut_short_)
             return -1;
         const std::size_t take = std::min(size, out_size - out_used_);
         std::memcpy(out_.get() + out_used_, from, take);
@@ -233,7 +337,7 @@ int TarOutput::put(const void* bytes, std::size_t size) noexcept
     return 0;
 }
 
-bool TarOutput::write_out() noexcept
+bool TarOutput::archive_out() noexcept
 {
     const char* from = out_.get();
     std::size_t left = out_used_;
@@ -279,8 +383,19 @@ void TarOutput::end_archive()
         discard();
         return;
     }
-    if (out_error_ == 0 && !cut_short_) {
-        if (tar_.finish(writer_) != 0 || !write_out()) {
+    // What is still held back never reaches the archive.
+    holding_ = false;
+    if (back_broken_ && out_error_ == 0 && !cut_short_) {
+        // The writer is inside that member: the end is its two empty records, written here.
+        back_broken_ = false;
+        out_used_ = 2 * 512;
+        std::memset(out_.get(), 0, out_used_);
+        if (archive_out())
+            finished_ = true;
+        else if (!cut_short_)
+            fail_archive_end();
+    } else if (out_error_ == 0 && !cut_short_) {
+        if (tar_.finish(writer_) != 0 || !archive_out()) {
             if (!cut_short_)
                 fail_archive_end();
         } else {

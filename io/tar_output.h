@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "io/journal.h"
 #include "io/members.h"
 #include "io/tar_module.h"
 
@@ -31,6 +32,10 @@ std::int64_t archive_time();
 // archive: mode 0666 less the umask, owner and group 0 without names, and
 // `time` as its time.
 //
+// Members held back (`hold_back`) are written, headers, data and padding,
+// into an unnamed file of the temporary folder as they end, and copied into
+// the archive from there when let go; those taken back never reach it.
+//
 // Writes to the archive go whole to a file; where they can wait on a reader
 // (a pipe), they wait only until an interrupt is noted: from then on only
 // what goes without waiting is written, and the archive is cut short where
@@ -52,6 +57,9 @@ public:
     int held() const override { return held_fd_; }
     void end(std::string_view name) override;
     void drop() noexcept override {}
+    void hold_back() override;
+    void let_go() override;
+    void take_back() override;
 
     // Ends the archive after its last member and closes it; one that got no
     // member is removed (standard output gets an empty archive). Once the
@@ -64,6 +72,7 @@ public:
     std::string report() const;
 
     std::size_t members() const { return members_; }
+    bool onto_standard_output() const { return path_.empty(); }
     // Removes the archive unwritten, when it is a file: the run stopped
     // before it began.
     void discard();
@@ -71,8 +80,12 @@ public:
 private:
     int put(const void* bytes, std::size_t size) noexcept;
     static int put_to(void* output, const void* bytes, std::size_t size) noexcept;
-    // Writes out what the archive gave; false when it stopped short.
-    bool write_out() noexcept;
+    // Writes out what the archive gave, to the archive or to the members
+    // held back; false when it stopped short.
+    bool write_out() noexcept { return holding_ ? hold_out() : archive_out(); }
+    bool archive_out() noexcept;
+    bool hold_out() noexcept;
+    void open_held_back();
     // Whether a step of the archive went: false when an interrupt cut it
     // short; else throws the failure.
     bool went(int status, std::string_view name) const;
@@ -110,6 +123,17 @@ private:
     std::string name_;        // of the member being written out
     bool check_names_;
     std::unordered_set<std::string> names_;
+    // The members held back: their bytes in a file of the temporary folder,
+    // and where each ends there with its name, in a journal of the
+    // temporary folder too, so that an input of any size holds bounded memory.
+    bool holding_ = false;
+    int back_fd_ = -1;
+    std::string back_folder_;
+    std::uint64_t back_size_ = 0;
+    int back_error_ = 0;  // why the file of the members held back could not be written
+    bool back_broken_ = false;  // a member held back was left half written
+    std::unique_ptr<Journal> back_ends_;  // made by hold_back
+    std::string back_record_;
 };
 
 }  // namespace cifsplit

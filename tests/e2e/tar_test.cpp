@@ -196,7 +196,24 @@ INSTANTIATE_TEST_SUITE_P(
         TarCase{"a_member_the_check_refuses", {{"b.cif", block("a") + "_cell_length_a 6\n" + block("b")}}, {"--check"},
                 {"1.cif", "2.cif"}, {"--manifest=m.tsv"}, 3},
         TarCase{"a_member_held_in_a_temporary_file", {{"b.cif", block("a") + large_block() + block("c")}}, {},
-                {"1.cif", "2.cif", "3.cif"}}),
+                {"1.cif", "2.cif", "3.cif"}},
+        // A failed input's members never reach the archive, and their numbers
+        // go to the next input, as its files do in a folder.
+        TarCase{"keep_going_past_a_failed_input",
+                {{"a.cif", paper(2)}, {"b.cif", block("p") + block("q") + "loop_\n"}, {"c.cif", paper(1)}},
+                {"-k"},
+                {"1.cif", "2.cif", "3.cif"},
+                {"--manifest=m.tsv", "--removed=r.tsv"},
+                1},
+        // Names held back by a failed input are free again.
+        TarCase{"keep_going_names_a_member_again",
+                {{"a.cif", block("x") + block("y")},
+                 {"b.cif", block("z") + large_block() + "_publ_section_comment\n;\nno end\n"},
+                 {"c.cif", block("z") + block("big")}},
+                {"-k", "--name={block}.cif"},
+                {"x.cif", "y.cif", "z.cif", "big.cif"},
+                {"--manifest=m.tsv"},
+                1}),
     [](const auto& info) { return info.param.name; });
 
 // Two runs give the same archive: the same metadata on every member.
@@ -354,13 +371,33 @@ TEST(Tar, AFullDiskIsReported)
         << run.err;
 }
 
+// Members held back that the temporary folder cannot take end the run: the
+// archive ends after the members of the inputs that ended, readable.
+TEST(Tar, AKeptGoingRunEndsTheArchiveWhenAMemberCannotBeHeldBack)
+{
+    std::string large = block("big");
+    while (large.size() < (std::size_t{1} << 20))
+        large += "_cell_length_b 6.0000000000000000000000000000000000000000000000\n";
+    RunOptions options = with({"-k", "--tar=-", "a.cif", "b.cif"});
+    options.file_size_limit = 3 << 19;  // past the first of two 1 MiB members
+    const RunResult run = run_cifsplit({{"a.cif", block("a")}, {"b.cif", large + large}}, "", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("cifsplit: cannot hold a member in '")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("': File too large; the archive '-' ends after 1.cif\n")) << run.err;
+    const Listing listing = read_archive(run.out);
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.names, lines({"1.cif"}));
+}
+
 // The program split `input` from a FIFO, its archive on standard output
 // into a pipe the test reads or leaves, its errors into a file.
 class LiveArchive {
 public:
     // `pipe_size`: the room of the archive's pipe, when not the default.
-    explicit LiveArchive(std::vector<std::string> arguments, int pipe_size = 0)
+    // `before`: files in its folder, the input's name in.cif last on the command line.
+    explicit LiveArchive(std::vector<std::string> arguments, int pipe_size = 0, const Folder& before = {})
     {
+        write_folder(scratch_.path, before);
         const fs::path input = scratch_.path / "in.cif";
         if (mkfifo(input.c_str(), 0600) != 0 || pipe(out_) != 0)
             throw std::runtime_error("cannot make a pipe");
@@ -474,6 +511,27 @@ TEST(Tar, AnInterruptEndsTheArchive)
     const Listing listing = read_archive(run.out_bytes);
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(listing.names, lines({"1.cif", "2.cif"}));
+}
+
+// An interrupt of a kept-going run: the archive ends after the last input
+// that ended, as tar reads it; the members of the input cut short are not
+// in it, nor what they made known.
+TEST(Tar, AnInterruptEndsAKeptGoingArchiveAfterTheLastInputEnded)
+{
+    LiveArchive run({"-k", "-v", "--tar=-", "first.cif"}, 0, {{"first.cif", block("a") + block("b")}});
+    // Two members, headers and data, once the first input has ended.
+    run.read_until(4 * 512);
+    run.feed(paper(2) + "data_c\n_chemical_formula_sum C\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(run.stop(SIGINT), 128 + SIGINT);
+    run.read_rest();
+    EXPECT_EQ(run.errors(), "1.cif: first.cif line 1 data_a\n2.cif: first.cif line 4 data_b\n"
+                            "cifsplit: interrupted; the archive '-' ends after 2.cif\n");
+    const Listing listing = read_archive(run.out_bytes);
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(listing.names, lines({"1.cif", "2.cif"}));
+    EXPECT_EQ(listing.files, (Folder{{"1.cif", "data_1\n_chemical_formula_sum C\n_cell_length_a 5\n"},
+                                     {"2.cif", "data_2\n_chemical_formula_sum C\n_cell_length_a 5\n"}}));
 }
 
 // An interrupt while the archive's reader takes nothing: the run ends at once

@@ -218,6 +218,9 @@ public:
         events += std::string(name) + " " + std::to_string(held_) + ", ";
     }
     void drop() noexcept override { events += "dropped " + std::to_string(held_) + ", "; }
+    void hold_back() override { events += "held back, "; }
+    void let_go() override { events += "let go, "; }
+    void take_back() override { events += "taken back, "; }
     std::string events;
 
 private:
