@@ -463,14 +463,15 @@ int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* conso
         }
     };
     RemovedLog* const listing = settings.removed;
+    // What waits on the way out goes beside the files; with --tar, which
+    // writes nothing in a folder, to the temporary folder.
+    const int waiting_folder = settings.tar ? Journal::temporary_folder : settings.directory;
+    const std::string waiting_shown = settings.tar ? std::string() : settings.shown_directory;
     if (listing)
-        listing->spill_in(settings.directory, settings.shown_directory);
+        listing->spill_in(waiting_folder, waiting_shown);
     std::optional<KeptGoing> kept;
     if (settings.keep_going) {
-        // An archive on standard output may have no writable folder about it.
-        const bool elsewhere = settings.tar && settings.tar->onto_standard_output();
-        kept.emplace(*files, settings.manifest, listing, elsewhere ? Journal::temporary_folder : settings.directory,
-                     elsewhere ? std::string() : settings.shown_directory, errors);
+        kept.emplace(*files, settings.manifest, listing, waiting_folder, waiting_shown, errors);
         blocks.hold_in(&kept->journal());
     }
     // A run that made no file leaves no table behind either; once the writer is done.

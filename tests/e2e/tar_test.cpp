@@ -2,6 +2,7 @@
 // compared byte for byte with the files of the same run in a folder, after a
 // success, an error and an interrupt.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -369,6 +370,32 @@ TEST(Tar, AFullDiskIsReported)
     EXPECT_TRUE(run.err.starts_with("cifsplit: cannot write 'out.tar': File too large; the archive 'out.tar' is cut "
                                     "short after "))
         << run.err;
+}
+
+// A run into an archive writes nothing in its working folder: the rows and
+// the journal that wait go to the temporary folder, so a folder the run
+// cannot write in (here /proc) is no matter.
+TEST(Tar, WhatWaitsGoesToTheTemporaryFolder)
+{
+    // Past the rows the writer holds before it spills them.
+    std::string big = block("big");
+    for (int i = 0; i < 150000; ++i)
+        big += "_audit_creation_date " + std::string(60, 'x') + "\n";
+    Scratch scratch;
+    const fs::path input = scratch.path / "big.cif";
+    std::ofstream(input, std::ios::binary) << big;
+    for (const std::string keep_going : {"", "-k "}) {
+        SCOPED_TRACE(keep_going);
+        const std::string table = (scratch.path / ("r" + std::to_string(keep_going.size()) + ".tsv")).string();
+        // Not through the harness, which would read the folder's files after the run.
+        const auto [names, status] = shell("cd /proc && '" + std::string(CIFSPLIT_BINARY) + "' " + keep_going +
+                                           "--tar=- --removed='" + table + "' '" + input.string() +
+                                           "' 2>&1 | tar -tf - 2>&1");
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(names, lines({"1.cif"}));
+        std::ifstream rows(table);
+        EXPECT_EQ(std::count(std::istreambuf_iterator<char>(rows), {}, '\n'), 150001);  // the header, and a row a removed line
+    }
 }
 
 // Members held back that the temporary folder cannot take end the run: the
