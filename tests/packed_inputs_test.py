@@ -279,8 +279,11 @@ class Archives(unittest.TestCase):
             deadline = time.monotonic() + 10
             while told < rows and time.monotonic() < deadline:
                 time.sleep(0.02)
-                with open(os.path.join(folder, "m.tsv")) as f:
-                    told = len(f.read().splitlines())
+                try:
+                    with open(os.path.join(folder, "m.tsv")) as f:
+                        told = len(f.read().splitlines())
+                except FileNotFoundError:
+                    pass  # the run has not begun yet
             with open(os.path.join(folder, "later.cif"), "wb") as f:
                 f.write(other_text().replace(b"data_", b"data_later_"))
             err = program.stderr.read().decode()
