@@ -48,10 +48,18 @@ const std::vector<Failure>& failures()
          "unexpected end of file in 'bad.cif'", 1},
         {"header_overflow", good_input("p") + "data_h\n" + header_lines(501) + formula,
          "a publication header of more than 500 lines in 'bad.cif'", 2, " ntm > 500...\n"},
-        {"line_past_64_mib", good_input("p") + "_cell_length_a " + std::string((64 << 20) + 1, '5') + "\n",
-         "line 4 of 'bad.cif' is longer than 64 MiB", 1},
     };
     return all;
+}
+
+// A line past the reader's limit: made here, as a test runs, for gtest copies
+// the parameters of a table many times over while it registers them.
+const Failure& long_line()
+{
+    static const Failure failure{"line_past_64_mib",
+                                 good_input("p") + "_cell_length_a " + std::string((64 << 20) + 1, '5') + "\n",
+                                 "line 4 of 'bad.cif' is longer than 64 MiB", 1};
+    return failure;
 }
 
 // bad.cif at `position` among g1.cif and g2.cif, with -v and both tables:
@@ -108,6 +116,14 @@ std::vector<RunCase> failure_table()
 }
 
 INSTANTIATE_TEST_SUITE_P(KeepGoingFailures, Runs, ::testing::ValuesIn(failure_table()), case_name);
+
+TEST(KeepGoingFailures, ALinePast64MiB)
+{
+    for (const auto& [position, where] : {std::pair{0, "first"}, {1, "middle"}, {2, "last"}}) {
+        SCOPED_TRACE(where);
+        expect_run(failing_at(long_line(), position, where));
+    }
+}
 
 RunCase kept_going(const char* name, std::vector<std::string> arguments, Folder before, Folder created, int status,
                    std::string err)

@@ -113,6 +113,28 @@ Folder outputs(Folder files, const std::vector<std::string>& inputs)
     return files;
 }
 
+// A member past 4 MiB is held in a temporary file, not in memory.
+std::string large_block()
+{
+    std::string text = block("big");
+    const std::string line = "_cell_length_b 6.0000000000000000000000000000000000000000000000\n";
+    while (text.size() < (std::size_t{5} << 20))
+        text += line;
+    return text;
+}
+
+// Stands in a case's input for large_block(), made only when the case runs:
+// gtest copies its parameters many times over while it registers the tests.
+const std::string large_mark = "@large block@";
+
+Folder with_large_blocks(Folder inputs)
+{
+    for (auto& [name, bytes] : inputs)
+        for (std::size_t at; (at = bytes.find(large_mark)) != std::string::npos;)
+            bytes.replace(at, large_mark.size(), large_block());
+    return inputs;
+}
+
 struct TarCase {
     std::string name;
     Folder inputs;
@@ -131,7 +153,8 @@ class AgainstTheFolder : public ::testing::TestWithParam<TarCase> {};
 // byte, and -v, --check and the tables name the members as they named the files.
 TEST_P(AgainstTheFolder, HoldsTheFilesOfTheSameRun)
 {
-    const TarCase& c = GetParam();
+    TarCase c = GetParam();
+    c.inputs = with_large_blocks(std::move(c.inputs));
     std::vector<std::string> input_names;
     for (const auto& [name, bytes] : c.inputs)
         input_names.push_back(name);
@@ -171,16 +194,6 @@ TEST_P(AgainstTheFolder, HoldsTheFilesOfTheSameRun)
     EXPECT_EQ(read_archive(onto_output.out).files, files);
 }
 
-// A member past 4 MiB is held in a temporary file, not in memory.
-std::string large_block()
-{
-    std::string text = block("big");
-    const std::string line = "_cell_length_b 6.0000000000000000000000000000000000000000000000\n";
-    while (text.size() < (std::size_t{5} << 20))
-        text += line;
-    return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Tar, AgainstTheFolder,
     ::testing::Values(
@@ -196,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         TarCase{"checked_in_the_classic_form", {{"b.cif", paper(2)}}, {"--check", "--classic"}, {"1.cif", "2.cif"}},
         TarCase{"a_member_the_check_refuses", {{"b.cif", block("a") + "_cell_length_a 6\n" + block("b")}}, {"--check"},
                 {"1.cif", "2.cif"}, {"--manifest=m.tsv"}, 3},
-        TarCase{"a_member_held_in_a_temporary_file", {{"b.cif", block("a") + large_block() + block("c")}}, {},
+        TarCase{"a_member_held_in_a_temporary_file", {{"b.cif", block("a") + large_mark + block("c")}}, {},
                 {"1.cif", "2.cif", "3.cif"}},
         // A failed input's members never reach the archive, and their numbers
         // go to the next input, as its files do in a folder.
@@ -209,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Names held back by a failed input are free again.
         TarCase{"keep_going_names_a_member_again",
                 {{"a.cif", block("x") + block("y")},
-                 {"b.cif", block("z") + large_block() + "_publ_section_comment\n;\nno end\n"},
+                 {"b.cif", block("z") + large_mark + "_publ_section_comment\n;\nno end\n"},
                  {"c.cif", block("z") + block("big")}},
                 {"-k", "--name={block}.cif"},
                 {"x.cif", "y.cif", "z.cif", "big.cif"},
