@@ -2,6 +2,7 @@
 // Inputs named in a list (--files-from, --files0-from), for folders too large
 // for a command line.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -66,10 +67,10 @@ public:
     void note_failed(std::size_t i, std::string report) { failed_.emplace_back(i, std::move(report)); }
     std::string_view noted_failure(std::size_t i) const
     {
-        for (const auto& [input, report] : failed_)
-            if (input == i)
-                return report;
-        return {};
+        // Noted in the inputs' order: a search, not a walk, for each input.
+        const auto found = std::lower_bound(failed_.begin(), failed_.end(), i,
+                                            [](const auto& noted, std::size_t input) { return noted.first < input; });
+        return found != failed_.end() && found->first == i ? std::string_view(found->second) : std::string_view();
     }
 
 private:
