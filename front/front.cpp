@@ -115,13 +115,13 @@ bool open_standard_descriptors()
                                    : ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
         if (!closed)
             continue;
-        const int null = ::open("/dev/null", O_RDONLY);  // the lowest free number: fd
+        const int null = ::openat(AT_FDCWD, "/dev/null", O_RDONLY);  // the lowest free number: fd
         if (null < 0) {
             report(stderr, io_error("open", "/dev/null", errno).what());
             return false;
         }
         if (null != fd) {
-            ::dup2(null, fd);
+            ::fcntl(null, F_DUPFD, fd);  // fd is closed: the copy takes its number
             ::close(null);
         }
     }

@@ -731,7 +731,7 @@ int open_input(const std::string& name)
 {
     for (;;) {
         // A FIFO's open waits for a writer: a signal then stops the run as any other wait.
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::openat(AT_FDCWD, name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0)
             return fd;
         if (errno != EINTR)

@@ -24,7 +24,7 @@ constexpr std::size_t largest_insert_file = std::size_t{1} << 20;
 // The lines of a file, without their line ends.
 std::vector<std::string> lines_of_file(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw io_error("open", path, errno);
     std::optional<std::string> read;
@@ -144,7 +144,7 @@ RunSettings::RunSettings(const CommandLine& command)
 
     if (command.directory) {
         // O_PATH: a folder that can be written and searched will do, read or not.
-        split_.directory = ::open(command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        split_.directory = ::openat(AT_FDCWD, command.directory->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (split_.directory < 0) {
             // Only a folder that is not there, or is no folder, is the user's mistake.
             const int reason = errno;

@@ -59,6 +59,8 @@ void note_refused_nowait(int fd)
         refuses_nowait[fd].store(true, std::memory_order_relaxed);
 }
 
+// Every write here is pwritev2's, with no flags where writev would serve
+// (offset -1: the descriptor's own), so that the loader binds one function.
 // Writes some of the `count` parts, and returns how many bytes went, or -1
 // with errno (EINTR when a noted interrupt stopped it). A write to a file
 // goes whole. Where a write can wait on a reader, it is tried first without
@@ -72,7 +74,7 @@ ssize_t write_some(int fd, const iovec* parts, std::size_t count)
 {
     if (!may_wait(fd)) {
         for (;;) {
-            const ssize_t written = ::writev(fd, parts, static_cast<int>(count));
+            const ssize_t written = ::pwritev2(fd, parts, static_cast<int>(count), -1, 0);
             if (written >= 0 || errno != EINTR || noted_interrupt())
                 return written;
         }
@@ -105,7 +107,7 @@ ssize_t write_some(int fd, const iovec* parts, std::size_t count)
             errno = EINTR;
             return -1;
         }
-        const ssize_t written = ::writev(fd, some, static_cast<int>(taken));
+        const ssize_t written = ::pwritev2(fd, some, static_cast<int>(taken), -1, 0);
         if (written >= 0 || errno != EINTR || noted_interrupt())
             return written;
     }

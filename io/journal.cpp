@@ -92,7 +92,7 @@ void Journal::open_file()
     } opened;
     int folder = folder_;
     if (folder_ == temporary_folder) {
-        opened.fd = ::open(shown().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        opened.fd = ::openat(AT_FDCWD, shown().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (opened.fd < 0)
             throw journal_error("create", shown(), errno);
         folder = opened.fd;

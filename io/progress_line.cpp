@@ -34,6 +34,20 @@ timespec clock_now()
     return now;
 }
 
+// The terminal asked by ioctl itself, as isatty and tcgetpgrp ask it: two
+// library symbols fewer for the loader to bind at every start.
+bool is_terminal(int fd)
+{
+    termios settings{};
+    return ::ioctl(fd, TCGETS, &settings) == 0;
+}
+
+pid_t foreground_group(int fd)
+{
+    pid_t group = -1;
+    return ::ioctl(fd, TIOCGPGRP, &group) == 0 ? group : -1;
+}
+
 timespec later(timespec from, long ns)
 {
     from.tv_nsec += ns;
@@ -114,18 +128,18 @@ void ProgressLine::update(const Progress& now)
 bool ProgressLine::decide()
 {
     const int fd = ::fileno(errors_);
-    if (fd < 0 || !::isatty(fd))
+    if (fd < 0 || !is_terminal(fd))
         return false;
     // The rows of a table on the same screen would run into the line.
-    if (table_on_output_ && ::isatty(STDOUT_FILENO))
+    if (table_on_output_ && is_terminal(STDOUT_FILENO))
         return false;
     // A descriptor of its own, so that it does not block without changing
     // standard error's, which the shell and others share.
     char path[32] = "/proc/self/fd/";
     const auto end = std::to_chars(path + 14, path + sizeof path - 1, fd).ptr;
     *end = '\0';
-    terminal_ = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (terminal_ < 0 || !::isatty(terminal_))
+    terminal_ = ::openat(AT_FDCWD, path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal_ < 0 || !is_terminal(terminal_))
         return false;
     state_ = State::on;
     return true;
@@ -134,7 +148,7 @@ bool ProgressLine::decide()
 void ProgressLine::draw()
 {
     // A run sent to the background does not write over the shell's prompt.
-    if (state_ != State::on || ::tcgetpgrp(terminal_) != ::getpgrp())
+    if (state_ != State::on || foreground_group(terminal_) != ::getpgrp())
         return;
     winsize size{};
     unsigned short width = usual_width;
@@ -170,7 +184,7 @@ void ProgressLine::clear()
     shown_ = false;
     // A run sent to the background since: the shell has gone on below the
     // line, and an erase now would take the prompt's line.
-    if (::tcgetpgrp(terminal_) != ::getpgrp())
+    if (foreground_group(terminal_) != ::getpgrp())
         return;
     std::string_view rest = erase_line;
     const ssize_t written = ::write(terminal_, rest.data(), rest.size());

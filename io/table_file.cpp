@@ -211,7 +211,7 @@ TableFile::TableFile(const std::string& path, std::string_view header_row) : row
         shown_ = standard_output_report;
         return;
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0)
         throw io_error("create", path, errno);
     owns_fd_ = true;

@@ -51,8 +51,12 @@ const TarFunctions& load_tar_writer()
 std::int64_t archive_time()
 {
     const char* fixed = std::getenv("SOURCE_DATE_EPOCH");
-    if (!fixed || *fixed == '\0')
-        return static_cast<std::int64_t>(::time(nullptr));
+    if (!fixed || *fixed == '\0') {
+        // Not time(): the clock the progress line reads already, one library symbol fewer.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return static_cast<std::int64_t>(now.tv_sec);
+    }
     const std::string_view text(fixed);
     std::int64_t seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -72,7 +76,7 @@ TarOutput::TarOutput(const std::string& path, std::int64_t time, bool check_name
         fd_ = STDOUT_FILENO;
         errors_name_ = standard_output_report;
     } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::openat(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0)
             throw io_error("create", path, errno);
         owns_fd_ = true;
@@ -115,9 +119,9 @@ void TarOutput::discard()
         return;
     // Only the file made here: not one that has taken its name since.
     struct stat made {}, named {};
-    if (::fstat(fd_, &made) == 0 && ::lstat(path_.c_str(), &named) == 0 && made.st_dev == named.st_dev &&
+    if (::fstat(fd_, &made) == 0 && ::fstatat(AT_FDCWD, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && made.st_dev == named.st_dev &&
         made.st_ino == named.st_ino)
-        ::unlink(path_.c_str());
+        ::unlinkat(AT_FDCWD, path_.c_str(), 0);
     owns_fd_ = false;
     ::close(fd_);
     removed_ = true;
@@ -139,7 +143,7 @@ void TarOutput::begin()
 void TarOutput::spill()
 {
     const char* folder = temporary_folder();
-    spill_fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    spill_fd_ = ::openat(AT_FDCWD, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (spill_fd_ < 0)
         throw io_error("hold a member in", folder, errno);
     for (off_t from = 0; static_cast<std::uint64_t>(from) < held_size_;) {
@@ -233,7 +237,7 @@ void TarOutput::hold_back()
 void TarOutput::open_held_back()
 {
     const char* folder = temporary_folder();
-    back_fd_ = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    back_fd_ = ::openat(AT_FDCWD, folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (back_fd_ < 0)
         throw io_error("hold a member in", folder, errno);
     back_folder_ = folder;
@@ -346,7 +350,8 @@ bool TarOutput::archive_out() noexcept
         if (may_wait_) {
             // Room for PIPE_BUF bytes, which a pipe then takes without waiting.
             pollfd room{fd_, POLLOUT, 0};
-            const int ready = ::poll(&room, 1, noted_interrupt() ? 0 : interrupt_look_ms);
+            const timespec look{0, (noted_interrupt() ? 0 : interrupt_look_ms) * 1'000'000L};
+            const int ready = ::ppoll(&room, 1, &look, nullptr);
             if (ready < 0 && errno != EINTR) {
                 out_error_ = errno;
                 return false;
