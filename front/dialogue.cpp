@@ -1,8 +1,9 @@
 #include "front/dialogue.h"
 
 #include <charconv>
-#include <cstdio>
+#include <cerrno>
 #include <string>
+#include <unistd.h>
 
 #include "front/number.h"
 #include "io/errors.h"
@@ -11,16 +12,52 @@ namespace cifsplit {
 
 namespace {
 
-void ask(std::FILE* out, std::string_view text) { show(out, text, standard_output_report); }
+void ask(int out, std::string_view text) { show(out, text, standard_output_report); }
+
+// The console's bytes, read in blocks and handed out one at a time, as a
+// stream's getc would, without stdio. Its end, or a failed read, is final.
+class Console {
+public:
+    explicit Console(int fd) : fd_(fd) {}
+    // The next byte, or -1 at the end.
+    int next()
+    {
+        if (at_ == got_ && !ended_)
+            fill();
+        return at_ < got_ ? static_cast<unsigned char>(bytes_[at_++]) : -1;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    void fill()
+    {
+        at_ = got_ = 0;
+        ssize_t n;
+        do
+            n = ::read(fd_, bytes_, sizeof bytes_);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            got_ = static_cast<std::size_t>(n);
+            return;
+        }
+        ended_ = true;
+        failed_ = n < 0;
+    }
+
+    int fd_;
+    char bytes_[4096];
+    std::size_t at_ = 0, got_ = 0;
+    bool ended_ = false, failed_ = false;
+};
 
 // One console line without its line end; the end of console input is an error.
-std::string read_answer(std::FILE* in)
+std::string read_answer(Console& in)
 {
     std::string answer;
     int c;
-    while ((c = std::getc(in)) != EOF && c != '\n')
+    while ((c = in.next()) != -1 && c != '\n')
         answer.push_back(static_cast<char>(c));
-    if (c == EOF && (std::ferror(in) || answer.empty()))
+    if (c == -1 && (in.failed() || answer.empty()))
         throw RunError("unexpected end of console input");
     if (!answer.empty() && answer.back() == '\r')
         answer.pop_back();
@@ -33,7 +70,7 @@ bool asks_to_stop(std::string_view answer)
     return last == std::string_view::npos || answer.substr(0, last + 1) == "0";
 }
 
-std::int32_t ask_number(std::FILE* in, std::FILE* out, std::string_view prompt)
+std::int32_t ask_number(Console& in, int out, std::string_view prompt)
 {
     ask(out, prompt);
     const std::string answer = read_answer(in);
@@ -59,8 +96,9 @@ std::string input_file_name(std::string_view answer)
     return std::string(trim_blanks(answer)) + std::string(cif_extension);
 }
 
-std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out)
+std::optional<Answers> run_dialogue(int in_fd, int out)
 {
+    Console in(in_fd);
     ask(out, name_prompt);
     const std::string name_answer = read_answer(in);
     // A name too long to open ends the run before anything else is asked.

@@ -2,7 +2,6 @@
 // The questions at the start of a run.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +32,8 @@ inline constexpr std::size_t longest_name = name_field_width - cif_extension.siz
 // so is an answer that holds a NUL byte.
 std::string input_file_name(std::string_view answer);
 
-// Asks the questions on `out` and reads the answers from `in`. An empty
+// Asks the questions on the descriptor `out` and reads the answers from `in`. An empty
 // optional when the first answer is "0" or blank: the user chose to stop.
-std::optional<Answers> run_dialogue(std::FILE* in, std::FILE* out);
+std::optional<Answers> run_dialogue(int in, int out);
 
 }  // namespace cifsplit

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <optional>
@@ -31,19 +30,19 @@ namespace {
 
 int run_dialogue_and_split()
 {
-    const auto answers = run_dialogue(stdin, stdout);
-    return answers ? split_into_files({answers->input_file_name}, answers->settings, stdout, stderr) : 0;
+    const auto answers = run_dialogue(STDIN_FILENO, STDOUT_FILENO);
+    return answers ? split_into_files({answers->input_file_name}, answers->settings, STDOUT_FILENO, STDERR_FILENO) : 0;
 }
 
 int run_command_line(int argc, char** argv)
 {
     const CommandLine command = parse_command_line(argc, argv);
     if (command.action == CommandLine::Action::help) {
-        show(stdout, usage_text(), standard_output_report);
+        show(STDOUT_FILENO, usage_text(), standard_output_report);
         return 0;
     }
     if (command.action == CommandLine::Action::version) {
-        show(stdout, version_text(), standard_output_report);
+        show(STDOUT_FILENO, version_text(), standard_output_report);
         return 0;
     }
 
@@ -94,7 +93,7 @@ int run_command_line(int argc, char** argv)
     split.standard_output_taken = command.manifest_file == standard_input_name ||
                                   command.removed_file == standard_input_name ||
                                   command.tar_file == standard_input_name;
-    const int status = split_into_files(inputs, split, stdout, stderr, std::move(first_input));
+    const int status = split_into_files(inputs, split, STDOUT_FILENO, STDERR_FILENO, std::move(first_input));
     if (manifest)
         manifest->close();
     if (removed)
@@ -117,7 +116,7 @@ bool open_standard_descriptors()
             continue;
         const int null = ::openat(AT_FDCWD, "/dev/null", O_RDONLY);  // the lowest free number: fd
         if (null < 0) {
-            report(stderr, io_error("open", "/dev/null", errno).what());
+            report(STDERR_FILENO, io_error("open", "/dev/null", errno).what());
             return false;
         }
         if (null != fd) {
@@ -134,16 +133,16 @@ int split_or_answer(int argc, char** argv)
         return argc <= 1 ? run_dialogue_and_split() : run_command_line(argc, argv);
     } catch (const RunError& error) {
         // The one report of the run's end; a usage error points to the help too.
-        put(stderr, {"cifsplit: ", error.what(),
+        put(STDERR_FILENO, {"cifsplit: ", error.what(),
                      error.status() == usage_status ? "\nTry 'cifsplit --help'.\n" : "\n"});
         return error.status();
     } catch (const Interrupted& stop) {
         end_by(stop.signal());
     } catch (const std::bad_alloc&) {
-        report(stderr, "out of memory");
+        report(STDERR_FILENO, "out of memory");
         return 1;
     } catch (const std::exception& error) {
-        report(stderr, error.what());
+        report(STDERR_FILENO, error.what());
         return 1;
     }
 }
@@ -169,7 +168,7 @@ int run_program(int argc, char** argv)
     // Without it the run could not report its end; said without an exception.
     reserve.store(std::malloc(reserve_size));
     if (reserve.load() == nullptr) {
-        report(stderr, "out of memory");
+        report(STDERR_FILENO, "out of memory");
         return 1;
     }
     std::set_new_handler(give_back_the_reserve);
@@ -185,7 +184,7 @@ int run_program(int argc, char** argv)
     // Standard output is written unbuffered; a file system may still report
     // its failure only when the file is closed.
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF) {
-        report(stderr, io_error("write", standard_output_report, errno).what());
+        report(STDERR_FILENO, io_error("write", standard_output_report, errno).what());
         status = 1;
     }
     // A signal that came as the run ended is not lost.

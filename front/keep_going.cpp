@@ -9,7 +9,7 @@
 namespace cifsplit {
 
 KeptGoing::KeptGoing(DiskFiles& files, Manifest* manifest, RemovedLog* removed, int folder,
-                     const std::string& shown_folder, std::FILE* errors)
+                     const std::string& shown_folder, int errors)
     : files_(files), manifest_(manifest), removed_(removed), errors_(errors), journal_(folder, shown_folder),
       names_(folder, shown_folder)
 {

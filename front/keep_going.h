@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "io/journal.h"
@@ -25,7 +24,7 @@ enum JournalStream : std::uint8_t { console_stream, manifest_stream, removed_str
 class KeptGoing {
 public:
     KeptGoing(DiskFiles& files, Manifest* manifest, RemovedLog* removed, int folder, const std::string& shown_folder,
-              std::FILE* errors);
+              int errors);
     KeptGoing(const KeptGoing&) = delete;
     KeptGoing& operator=(const KeptGoing&) = delete;
     // The tables write to their files again.
@@ -60,7 +59,7 @@ private:
     DiskFiles& files_;
     Manifest* manifest_;
     RemovedLog* removed_;
-    std::FILE* errors_;
+    int errors_;
     Journal journal_;
     Journal names_;  // of the current input's files
     std::size_t failed_ = 0;

@@ -44,7 +44,7 @@ namespace {
 class BlockReport final : public BlockLog {
 public:
     // `name_inputs`: each line names the input the file came from.
-    BlockReport(std::FILE* errors, bool verbose, Manifest* manifest, CifCheck* check, std::string_view folder,
+    BlockReport(int errors, bool verbose, Manifest* manifest, CifCheck* check, std::string_view folder,
                 bool name_inputs)
         : errors_(errors), verbose_(verbose), manifest_(manifest), check_(check), folder_(folder),
           name_inputs_(name_inputs)
@@ -211,7 +211,7 @@ private:
         }
     }
 
-    std::FILE* errors_;
+    int errors_;
     bool verbose_;
     Manifest* manifest_;
     const NameTemplate* names_ = nullptr;
@@ -428,13 +428,13 @@ void append_count(std::string& to, std::uint64_t count, std::string_view noun, s
 // Each chosen name that decided no line, in the order given: a mistyped name
 // must not pass for a cleaned file. A warning: a console that cannot take it
 // does not change the run's status either.
-void report_unmatched(const ItemChoices& choices, std::FILE* errors)
+void report_unmatched(const ItemChoices& choices, int errors)
 {
     for (const auto& [name, choice] : choices.unused())
         report(errors, (choice == Choice::remove ? "--remove=" : "--keep=") + shown_name(name) + " matched nothing");
 }
 
-int split_inputs(Inputs& inputs, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
+int split_inputs(Inputs& inputs, const SplitSettings& settings, int console, int errors)
 {
     watch_interrupts();
     const std::unique_ptr<CifCheck> check =
@@ -770,14 +770,14 @@ OpenedInput check_inputs(InputNames& inputs, bool keep_going)
     return first;
 }
 
-int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors)
+int split_into_files(LineReader& input, const SplitSettings& settings, int console, int errors)
 {
     OpenInput one(input);
     return split_inputs(one, settings, console, errors);
 }
 
-int split_into_files(const InputNames& inputs, const SplitSettings& settings, std::FILE* console,
-                     std::FILE* errors, OpenedInput first)
+int split_into_files(const InputNames& inputs, const SplitSettings& settings, int console,
+                     int errors, OpenedInput first)
 {
     NamedInputs named(inputs, std::move(first));
     return split_inputs(named, settings, console, errors);

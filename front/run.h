@@ -2,7 +2,6 @@
 // A whole run, from the open input to its end, in the one way the program ends a run.
 
 #include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -95,7 +94,7 @@ OpenedInput check_inputs(InputNames& inputs, bool keep_going = false);
 // `verbose`, one line a file goes to `errors` first: its name and the line
 // number and name of each input block in it. With `removed`, the removed
 // lines are listed there, and written out before the run ends in any way.
-int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE* console, std::FILE* errors);
+int split_into_files(LineReader& input, const SplitSettings& settings, int console, int errors);
 
 // The same for several inputs, each opened when its turn comes and split
 // afresh, as the first input of a run is; the first file of each is numbered
@@ -112,7 +111,7 @@ int split_into_files(LineReader& input, const SplitSettings& settings, std::FILE
 // reported and its files removed, its numbers given to the next input, and
 // what its files made known (-v, --check, the tables) is written out only
 // once an input has ended well; the run returns 1 when any input failed.
-int split_into_files(const InputNames& inputs, const SplitSettings& settings, std::FILE* console,
-                     std::FILE* errors, OpenedInput first = {});
+int split_into_files(const InputNames& inputs, const SplitSettings& settings, int console,
+                     int errors, OpenedInput first = {});
 
 }  // namespace cifsplit

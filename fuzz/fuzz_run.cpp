@@ -23,7 +23,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -291,34 +293,32 @@ const std::filesystem::path& disk_folder()
     return *folder;
 }
 
-// What a stream in memory received.
+// What a file in memory received.
 class Captured {
 public:
     Captured()
     {
-        stream_ = open_memstream(&bytes_, &size_);
-        if (!stream_)
-            fail("open_memstream", std::strerror(errno));
+        fd_ = ::memfd_create("captured", MFD_CLOEXEC);
+        if (fd_ < 0)
+            fail("memfd_create", std::strerror(errno));
     }
     Captured(const Captured&) = delete;
     Captured& operator=(const Captured&) = delete;
-    ~Captured()
-    {
-        if (stream_)
-            std::fclose(stream_);
-        std::free(bytes_);
-    }
-    std::FILE* stream() { return stream_; }
+    ~Captured() { ::close(fd_); }
+    int stream() { return fd_; }
     std::string text()
     {
-        std::fflush(stream_);
-        return {bytes_, size_};
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0)
+            fail("fstat", std::strerror(errno));
+        std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+        if (::pread(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            fail("pread", std::strerror(errno));
+        return bytes;
     }
 
 private:
-    char* bytes_ = nullptr;
-    std::size_t size_ = 0;
-    std::FILE* stream_ = nullptr;
+    int fd_ = -1;
 };
 
 // The whole run with the program's own files in the working directory, as the program runs it.
@@ -390,26 +390,25 @@ Run split_in_pieces(std::string_view cif, std::uint64_t seed, const Answers& ans
     return result;
 }
 
-std::FILE* null_output()
+int null_output()
 {
-    static std::FILE* const out = std::fopen("/dev/null", "w");
-    if (!out)
-        fail("fopen", "/dev/null");
+    static const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        fail("open", "/dev/null");
     return out;
 }
 
 std::optional<Answers> ask(std::string console)
 {
-    std::FILE* in = console.empty() ? std::fopen("/dev/null", "r")
-                                    : fmemopen(console.data(), console.size(), "r");
-    if (!in)
+    const int in = ::memfd_create("console", MFD_CLOEXEC);
+    if (in < 0 || ::pwrite(in, console.data(), console.size(), 0) != static_cast<ssize_t>(console.size()))
         fail("cannot open the console input", console);
     std::optional<Answers> answers;
     try {
         answers = run_dialogue(in, null_output());
     } catch (const RunError&) {
     }
-    std::fclose(in);
+    ::close(in);
     if (answers && answers->input_file_name.size() > name_field_width)
         fail("input name longer than 40", answers->input_file_name);
     return answers;

@@ -159,18 +159,10 @@ std::string shown_name(std::string_view name)
     return shown;
 }
 
-int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count)
+int put_pieces(int fd, const std::string_view* pieces, std::size_t count)
 {
-    const int fd = ::fileno(stream);
-    if (fd < 0) {
-        // A stream in memory (tests): no descriptor, no signals.
-        errno = 0;
-        for (std::size_t i = 0; i < count; ++i)
-            std::fwrite(pieces[i].data(), 1, pieces[i].size(), stream);
-        return std::fflush(stream) == 0 && !std::ferror(stream) ? 0 : (errno != 0 ? errno : EIO);
-    }
-    // Written past stdio: its buffer drops what an interrupted write did not
-    // take, and a retry here must not lose a byte.
+    // No stdio: its buffer drops what an interrupted write did not take, and
+    // a retry here must not lose a byte.
     iovec parts[most_pieces];
     for (std::size_t i = 0; i < count; ++i)
         parts[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
@@ -189,9 +181,9 @@ int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t co
     return 0;
 }
 
-void show(std::FILE* stream, std::string_view text, std::string_view name)
+void show(int fd, std::string_view text, std::string_view name)
 {
-    if (const int err = put(stream, {text})) {
+    if (const int err = put(fd, {text})) {
         if (err == EINTR)
             throw Interrupted(noted_interrupt());
         throw io_error("write", name, err);
@@ -212,7 +204,7 @@ void write_all(int fd, std::string_view& bytes, std::string_view name)
     }
 }
 
-void report(std::FILE* errors, std::string_view message)
+void report(int errors, std::string_view message)
 {
     put(errors, {"cifsplit: ", message, "\n"});
 }

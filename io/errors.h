@@ -2,7 +2,6 @@
 // The errors that end a run, and the program's own texts on its standard
 // output and error. Each error carries the one line that goes to standard error.
 
-#include <cstdio>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -47,24 +46,26 @@ inline constexpr std::string_view standard_error_report = "standard error";
 // The pieces of one put, written in one system call: at most four.
 inline constexpr std::size_t most_pieces = 4;
 // put's work, for a count that put has held to most_pieces.
-int put_pieces(std::FILE* stream, const std::string_view* pieces, std::size_t count);
+int put_pieces(int fd, const std::string_view* pieces, std::size_t count);
 
-// Writes the pieces whole to `stream`, unbuffered. A write that a signal
+// Writes the pieces whole to the descriptor `fd` (standard output or error, or
+// a file in tests), unbuffered: no stdio, whose functions would be more
+// library symbols for the loader to bind at every start. A write that a signal
 // interrupts is tried again, unless the signal asked the run to stop; once
 // one has, only what can be written without waiting is (a pipe that nobody
 // reads must not keep the run from ending). Returns 0, or the errno of the
 // failure (EINTR when a noted interrupt stopped it). Allocates nothing, so it
 // also serves when memory has run out.
 template <std::size_t count>
-int put(std::FILE* stream, const std::string_view (&pieces)[count])
+int put(int fd, const std::string_view (&pieces)[count])
 {
     static_assert(count <= most_pieces);
-    return put_pieces(stream, pieces, count);
+    return put_pieces(fd, pieces, count);
 }
 
-// `text` whole on `stream`, whose name (`standard_output_report`...) a failure
+// `text` whole on `fd`, whose name (`standard_output_report`...) a failure
 // names: a RunError, or Interrupted when an interrupt stopped the write.
-void show(std::FILE* stream, std::string_view text, std::string_view name);
+void show(int fd, std::string_view text, std::string_view name);
 
 // `bytes` whole to the descriptor `fd`, which `name` names in a failure: a
 // RunError, or Interrupted when an interrupt stopped the write; `bytes` then
@@ -74,6 +75,6 @@ void show(std::FILE* stream, std::string_view text, std::string_view name);
 void write_all(int fd, std::string_view& bytes, std::string_view name);
 
 // "cifsplit: <message>" and a line end. Nothing can report a failure of it.
-void report(std::FILE* errors, std::string_view message);
+void report(int errors, std::string_view message);
 
 }  // namespace cifsplit

@@ -99,7 +99,7 @@ private:
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::FILE* errors, bool wanted, bool table_on_output)
+ProgressLine::ProgressLine(int errors, bool wanted, bool table_on_output)
     : errors_(errors), table_on_output_(table_on_output), state_(wanted ? State::waiting : State::off)
 {
     if (wanted)
@@ -127,8 +127,8 @@ void ProgressLine::update(const Progress& now)
 // Asked once, when the first draw is due.
 bool ProgressLine::decide()
 {
-    const int fd = ::fileno(errors_);
-    if (fd < 0 || !is_terminal(fd))
+    const int fd = errors_;
+    if (!is_terminal(fd))
         return false;
     // The rows of a table on the same screen would run into the line.
     if (table_on_output_ && is_terminal(STDOUT_FILENO))

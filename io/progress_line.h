@@ -4,7 +4,6 @@
 // read.
 
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
 
 namespace cifsplit {
@@ -31,7 +30,7 @@ class ProgressLine {
 public:
     // `wanted`: the line may be shown at all (not with -v, not in the
     // dialogue); `table_on_output`: a table goes to standard output.
-    ProgressLine(std::FILE* errors, bool wanted, bool table_on_output);
+    ProgressLine(int errors, bool wanted, bool table_on_output);
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
     // Clears the line, as end does.
@@ -52,7 +51,7 @@ private:
     bool decide();
     void draw();
 
-    std::FILE* errors_;
+    int errors_;
     bool table_on_output_;
     enum class State { waiting, on, off } state_;
     timespec next_{};  // when a draw is next due

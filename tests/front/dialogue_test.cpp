@@ -1,8 +1,9 @@
 #include "front/dialogue.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "front/number.h"
 #include "io/errors.h"
@@ -48,27 +49,27 @@ TEST(Dialogue, AnythingElseIsNoNumber)
     }
 }
 
+// The answers typed, and what the dialogue shows, in files in memory.
 struct Console {
     explicit Console(const std::string& answers)
-        : typed(answers), in(fmemopen(typed.data(), typed.size(), "r")), out(open_memstream(&shown, &size))
+        : in(::memfd_create("answers", MFD_CLOEXEC)), out(::memfd_create("shown", MFD_CLOEXEC))
     {
+        EXPECT_EQ(::pwrite(in, answers.data(), answers.size(), 0), static_cast<ssize_t>(answers.size()));
     }
     ~Console()
     {
-        std::fclose(in);
-        std::fclose(out);
-        std::free(shown);
+        ::close(in);
+        ::close(out);
     }
     std::string output()
     {
-        std::fflush(out);
-        return {shown, size};
+        std::string shown(4096, '\0');
+        const ssize_t n = ::pread(out, shown.data(), shown.size(), 0);
+        shown.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return shown;
     }
-    std::string typed;
-    std::FILE* in;
-    char* shown = nullptr;
-    std::size_t size = 0;
-    std::FILE* out;
+    int in;
+    int out;
 };
 
 TEST(Dialogue, AsksForEveryInsertedLine)
