@@ -29,6 +29,7 @@
 #include "io/manifest.h"
 #include "io/progress_line.h"
 #include "io/removed_log.h"
+#include "io/static_room.h"
 #include "io/tar_output.h"
 
 namespace cifsplit {
@@ -352,7 +353,7 @@ public:
         }
         const std::string name(names_[next_++]);
         if (name == standard_input_name) {
-            reader_ = std::make_unique<LineReader>(STDIN_FILENO, std::string(standard_input_report));
+            reader_ = StaticRoom<LineReader>::make(STDIN_FILENO, std::string(standard_input_report));
         } else {
             fd_ = next_ == 1 ? first_.take() : -1;
             if (fd_ < 0) {
@@ -362,7 +363,7 @@ public:
                     throw InputError(error.what());
                 }
             }
-            reader_ = std::make_unique<LineReader>(fd_, name);
+            reader_ = StaticRoom<LineReader>::make(fd_, name);
         }
         // Told by its first bytes, which the reader reads in any case.
         if (!is_packed(reader_->first_bytes(kind_mark_size)))
@@ -403,9 +404,10 @@ private:
     OpenedInput first_;  // the first input, when it came open
     std::size_t next_ = 0;
     int fd_ = -1;
-    // On the heap: its chunk of 64 KiB would grow the stack, which cannot
-    // fail as an allocation does when memory runs out.
-    std::unique_ptr<LineReader> reader_;
+    // Not on the stack: its chunk of 64 KiB would grow the stack, which cannot
+    // fail as an allocation does when memory runs out. In static room when it
+    // is free, else on the heap.
+    StaticRoom<LineReader>::Pointer reader_;
     std::unique_ptr<PackedInput> packed_;  // the input being read, when compressed or an archive
 };
 

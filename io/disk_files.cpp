@@ -62,11 +62,11 @@ bool DiskFiles::may_start_writer()
 
 DiskFiles::Buffer& DiskFiles::current()
 {
-    std::unique_ptr<Buffer>& buffer = buffers_[buffers_given_ % buffer_count];
+    StaticRoom<Buffer>::Pointer& buffer = buffers_[buffers_given_ % buffer_count];
     // Not zeroed: only the bytes and ops below `used` and `op_count` are read,
     // and clearing 64 KiB costs a small run more than its rules do.
     if (!buffer)
-        buffer = std::make_unique_for_overwrite<Buffer>();
+        buffer = StaticRoom<Buffer>::make_for_overwrite();
     return *buffer;
 }
 

@@ -18,6 +18,7 @@
 #include "chain/output_files.h"
 #include "io/file_check.h"
 #include "io/members.h"
+#include "io/static_room.h"
 
 namespace cifsplit {
 
@@ -265,7 +266,9 @@ private:
     std::uint64_t buffers_done_ = 0;   // how many the writer carried out, under mutex_
     bool stopping_ = false;
     std::atomic<bool> failed_{false};
-    std::array<std::unique_ptr<Buffer>, buffer_count> buffers_;  // made when first needed
+    // Made when first needed; the first run's first in static room (a small
+    // run then needs no more heap than malloc takes at its start).
+    std::array<StaticRoom<Buffer>::Pointer, buffer_count> buffers_;
     std::thread writer_;
 };
 

@@ -792,10 +792,12 @@ protected:
     }
 };
 
-// The buffer of the first file cannot be had, nor any other while the run unwinds.
+// The files' own state (DiskFiles, 800 to 1000 bytes) cannot be had, nor any
+// other of that size while the run unwinds. Its first buffer, in static room,
+// cannot fail.
 TEST_F(OutOfMemory, BeforeTheFirstFile)
 {
-    expect_run(failing("no_buffer", two.input, "60000 18446744073709551615"));
+    expect_run(failing("no_files", two.input, "800 1000"));
 }
 
 // A long line's tail cannot be kept: the lines before it, gathered but not yet
