@@ -478,7 +478,7 @@ void DiskFiles::carry_out(const Op& op, const Buffer& buffer)
             return;
         }
         for (std::size_t left = op.end - op.begin; left > 0;) {
-            const ssize_t put = ::write(fd_, bytes, left);
+            const ssize_t put = write_bytes(fd_, bytes, left);
             if (put < 0) {
                 if (errno == EINTR)
                     continue;

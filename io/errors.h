@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <sys/uio.h>
 
 namespace cifsplit {
 
@@ -73,6 +75,15 @@ void show(int fd, std::string_view text, std::string_view name);
 // interrupt is noted; once one is, only what can be written without waiting
 // is (a reader that went away must not keep the run from ending).
 void write_all(int fd, std::string_view& bytes, std::string_view name);
+
+// `size` bytes to `fd` at `offset`, or at its own position for -1 as write
+// does; returns what pwrite would. Every write of the program is pwritev2's,
+// so that the loader binds one function for them, not three.
+inline ssize_t write_bytes(int fd, const void* bytes, std::size_t size, off_t offset = -1)
+{
+    const iovec part{const_cast<void*>(bytes), size};
+    return ::pwritev2(fd, &part, 1, offset, 0);
+}
 
 // "cifsplit: <message>" and a line end. Nothing can report a failure of it.
 void report(int errors, std::string_view message);

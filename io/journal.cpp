@@ -124,7 +124,7 @@ void Journal::spill(std::string_view bytes)
     if (fd_ < 0)
         open_file();
     while (!bytes.empty()) {
-        const ssize_t put = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(spilled_));
+        const ssize_t put = write_bytes(fd_, bytes.data(), bytes.size(), static_cast<off_t>(spilled_));
         if (put < 0) {
             if (errno == EINTR)
                 continue;

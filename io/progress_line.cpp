@@ -170,7 +170,7 @@ void ProgressLine::draw()
     line.add(" MB read");
     // Short of the last column, where a terminal may wrap.
     line.cut_to(erase_line.size() + width - 1u);
-    const ssize_t written = ::write(terminal_, line.text().data(), line.text().size());
+    const ssize_t written = write_bytes(terminal_, line.text().data(), line.text().size());
     if (written > 0)
         shown_ = true;
     else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
@@ -187,7 +187,7 @@ void ProgressLine::clear()
     if (foreground_group(terminal_) != ::getpgrp())
         return;
     std::string_view rest = erase_line;
-    const ssize_t written = ::write(terminal_, rest.data(), rest.size());
+    const ssize_t written = write_bytes(terminal_, rest.data(), rest.size());
     if (written > 0)
         rest.remove_prefix(static_cast<std::size_t>(written));
     // As any line of the run: a terminal held still keeps it waiting, until a signal.

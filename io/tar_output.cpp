@@ -119,8 +119,8 @@ void TarOutput::discard()
         return;
     // Only the file made here: not one that has taken its name since.
     struct stat made {}, named {};
-    if (::fstat(fd_, &made) == 0 && ::fstatat(AT_FDCWD, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && made.st_dev == named.st_dev &&
-        made.st_ino == named.st_ino)
+    if (::fstat(fd_, &made) == 0 && ::fstatat(AT_FDCWD, path_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        made.st_dev == named.st_dev && made.st_ino == named.st_ino)
         ::unlinkat(AT_FDCWD, path_.c_str(), 0);
     owns_fd_ = false;
     ::close(fd_);
@@ -166,7 +166,7 @@ void TarOutput::write(std::string_view bytes)
     if (held_fd_ == memory_fd_ && held_size_ + bytes.size() > held_in_memory)
         spill();
     while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(held_fd_, bytes.data(), bytes.size(), static_cast<off_t>(held_size_));
+        const ssize_t written = write_bytes(held_fd_, bytes.data(), bytes.size(), static_cast<off_t>(held_size_));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -246,7 +246,7 @@ void TarOutput::open_held_back()
 bool TarOutput::hold_out() noexcept
 {
     for (std::size_t at = 0; at < out_used_;) {
-        const ssize_t written = ::pwrite(back_fd_, out_.get() + at, out_used_ - at, static_cast<off_t>(back_size_));
+        const ssize_t written = write_bytes(back_fd_, out_.get() + at, out_used_ - at, static_cast<off_t>(back_size_));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -365,7 +365,7 @@ bool TarOutput::archive_out() noexcept
             }
             take = std::min<std::size_t>(left, PIPE_BUF);
         }
-        const ssize_t written = ::write(fd_, from, take);
+        const ssize_t written = write_bytes(fd_, from, take);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
