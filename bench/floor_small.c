@@ -4,10 +4,12 @@
  * lines, starts a new numbered file at each "data_" line and writes every
  * other line, whole, through a 64 KiB buffer.
  *
- * Usage: floor_small INPUT.cif   (1.cif, 2.cif, ... go to the working directory)
+ * Usage: floor_small [--rename] INPUT.cif   (1.cif, 2.cif, ... go to the
+ * working directory). With --rename each file is written under a hidden name
+ * and renamed, never over another, once whole, as cifsplit writes its files.
  */
 
-#define _POSIX_C_SOURCE 200809L
+#define _GNU_SOURCE
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +22,8 @@ enum { chunk_size = 64 * 1024, buffer_size = 64 * 1024 };
 
 static int out_fd = -1;
 static char out_name[32];
+static char hidden_name[48];
+static int renames;
 static size_t used;
 static char buffer[buffer_size];
 static long block_number;
@@ -73,13 +77,17 @@ static void close_output(void)
     if (close(out_fd) != 0)
         fail("close", out_name);
     out_fd = -1;
+    if (renames && renameat2(AT_FDCWD, hidden_name, AT_FDCWD, out_name, RENAME_NOREPLACE) != 0)
+        fail("rename", out_name);
 }
 
 static void create_output(long number)
 {
     close_output();
     snprintf(out_name, sizeof out_name, "%ld.cif", number);
-    out_fd = open(out_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (renames)
+        snprintf(hidden_name, sizeof hidden_name, ".floor-%ld", number);
+    out_fd = open(renames ? hidden_name : out_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out_fd < 0)
         fail("create", out_name);
     char header[32];
@@ -125,8 +133,11 @@ static void append_carry(const char *p, size_t n)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fputs("usage: floor_small INPUT.cif\n", stderr);
+    if (argc == 3 && strcmp(argv[1], "--rename") == 0) {
+        renames = 1;
+        argv[1] = argv[2];
+    } else if (argc != 2) {
+        fputs("usage: floor_small [--rename] INPUT.cif\n", stderr);
         return 2;
     }
     const int fd = open(argv[1], O_RDONLY | O_CLOEXEC);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The cost of one process on one small real file: cifsplit against the C floor
-# (which loads no C++ runtime) and the C++ floor, each run in a fresh folder by
-# the spawn harness, in alternating batches.
+# (which loads no C++ runtime), the C floor renaming its files as cifsplit
+# does (a hidden name, then a rename that never replaces), and the C++ floor,
+# each run in a fresh folder by the spawn harness, in alternating batches.
 #
 # Usage: bench/per_process.sh [--cli] [--pin CPU] BUILD_DIR [NAME.cif]
 #   NAME.cif    a file of the corpus (default Carbo_clean.cif)
@@ -34,5 +35,6 @@ fi
 echo "== per process: $name ($(wc -c <"$corpus/$name") bytes)${pin:+, pinned: ${pin[*]}}"
 (cd "$work" && "${pin[@]}" "$build/bench/spawn" --runs "${SPAWN_RUNS:-2000}" --batch "${SPAWN_BATCH:-200}" \
   --dir run.XXXXXX "${subject[@]}" -- --label floor_small "$build/bench/floor_small" "../in/$name" \
+  -- --label floor_small_rename "$build/bench/floor_small" --rename "../in/$name" \
   -- --label floor "$build/bench/floor" "../in/$name")
 rm -rf "$work"
