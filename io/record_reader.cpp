@@ -136,6 +136,7 @@ namespace {
 }
 #endif
 
+#ifdef CIFSPLIT_SCAN_AVX2
 // The bits of `words` from bit `at` on, bit 0 for `at`: at least 57 of them
 // (one load from the byte that holds bit `at`), the rest clear.
 template <std::size_t N>
@@ -146,6 +147,7 @@ template <std::size_t N>
     std::memcpy(&bits, reinterpret_cast<const char*>(words.data()) + at / 8, sizeof bits);
     return bits >> (at % 8);
 }
+#endif
 
 // Moves `p` past the blanks before `end`, which is an LF (a line's own, or
 // the one kept past the chunk); returns how many there were. Most lines
@@ -471,6 +473,7 @@ bool RecordReader::read_with_tail(Line& line, std::string_view tail)
     ++line_number_;
     std::size_t lead_kept;
     const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)}, lead_kept);
+#ifdef CIFSPLIT_SCAN_AVX2
     if (prefilter_) {
         // The record's columns up to its trimmed length are the bytes from
         // `p - lead_kept`: its leading blanks, where kept, are the line's own.
@@ -491,6 +494,9 @@ bool RecordReader::read_with_tail(Line& line, std::string_view tail)
             line.set_text_starts(low, high);
         }
     }
+#else
+    static_cast<void>(starts);
+#endif
     return tail;
 }
 
