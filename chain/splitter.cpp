@@ -9,6 +9,7 @@
 
 #include "chain/block_start.h"
 #include "chain/chosen_items.h"
+#include "core/text_prefilter.h"
 #include "core/trigger.h"
 #include "rules/item_suppression.h"
 #include "rules/loops.h"
@@ -151,6 +152,8 @@ constexpr SearchedTexts searched = [] {
 // A whole object, not a member of one: a template argument must be, for some compilers.
 constexpr auto searched_texts = searched.texts;
 constexpr TextSearch<searched_texts> text_search;
+// For the reader, which finds in each chunk the places where they may begin.
+constexpr TextPrefilter searched_text_prefilter = make_text_prefilter(searched_texts);
 
 // The steps a line meets are told once, before the first of them, so a step
 // that rewrites the line and passes it on must not make a searched text
@@ -182,15 +185,21 @@ constexpr bool right_angle_makes_no_searched_text()
 static_assert(right_angle_makes_no_searched_text());
 static_assert(cell_angle_item.size() - 1 >= Trigger::leading_columns);
 
-// The searching steps whose texts stand somewhere in the line.
+// The searching steps whose texts stand somewhere in the line: compared
+// only where one may begin, when the reader has told.
 std::uint32_t steps_finding_texts(const Line& line)
 {
     std::uint32_t steps = 0;
-    if (line.trimmed_length() > 0)
-        text_search.find(line, 1, line.trimmed_length(), [&](std::size_t text, std::size_t) {
-            steps |= searched.step[text];
-            return false;
-        });
+    const auto found = [&](std::size_t text, std::size_t) {
+        steps |= searched.step[text];
+        return false;
+    };
+    if (line.text_starts_known()) {
+        if ((line.text_starts_low() | line.text_starts_high()) != 0)
+            text_search.find_at(line, line.text_starts_low(), line.text_starts_high(), line.trimmed_length(), found);
+    } else if (line.trimmed_length() > 0) {
+        text_search.find(line, 1, line.trimmed_length(), found);
+    }
     return steps;
 }
 
@@ -260,6 +269,7 @@ Splitter::Splitter(LineSource& input, OutputFiles& output, const ChainSettings& 
     if (!settings.choices.empty())
         choose_lines(false);
     mark_kept_loops(input, kept_loops_);
+    input.look_for_texts(searched_text_prefilter);
 }
 
 // Sets the bit of the lines that may be chosen: by their first two columns,

@@ -133,6 +133,11 @@ public:
     bool text_field_open() const override { return syntax_.text_field_open(); }
     void block_started() override { syntax_.block_started(); }
     void mark_loops(LoopMarks marks, const void* context) override { syntax_.mark_loops(marks, context); }
+    void look_for_texts(const TextPrefilter& prefilter) override
+    {
+        if constexpr (requires { records_.look_for_texts(prefilter); })
+            records_.look_for_texts(prefilter);
+    }
 
     Records& records() { return records_; }
     const Records& records() const { return records_; }

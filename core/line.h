@@ -76,6 +76,7 @@ public:
         length_ = 0;
         tail_.clear();
         syntax_ = 0;
+        starts_known_ = false;
     }
 
     // The text as the line's 80 columns, longer text cut: a line of the
@@ -92,7 +93,11 @@ public:
 
     // Columns are numbered from 1, as crystallographers count them.
     char column(std::size_t col) const { return text_[col - 1]; }
-    void set_column(std::size_t col, char c) { text_[col - 1] = c; }
+    void set_column(std::size_t col, char c)
+    {
+        text_[col - 1] = c;
+        starts_known_ = false;
+    }
 
     // Up to the last non-blank character (only the space counts as blank).
     std::string_view text() const { return {text_.data(), length_}; }
@@ -136,13 +141,33 @@ public:
     static constexpr std::uint8_t marked_loop_bit = 4;
     void set_syntax(std::uint8_t bits) { syntax_ = bits; }
 
-    // For the reader, which fills the columns in place and knows the length.
-    char* data() { return text_.data(); }
+    // For the reader, which fills the columns in place and knows the length,
+    // and for a rule that rewrites them.
+    char* data()
+    {
+        starts_known_ = false;
+        return text_.data();
+    }
     void set_trimmed_length(std::size_t n) { length_ = n; }
+
+    // The columns (from 0, bit c of the two words, columns 64 to 79 in the
+    // second) where one of the chain's searched texts may begin, as the
+    // reader's pass over its chunk found them: every place where one does
+    // begin within the trimmed text is among them. Unknown for a line that
+    // pass did not see, or once its columns are rewritten.
+    bool text_starts_known() const { return starts_known_; }
+    std::uint64_t text_starts_low() const { return starts_[0]; }
+    std::uint64_t text_starts_high() const { return starts_[1]; }
+    void set_text_starts(std::uint64_t low, std::uint64_t high)
+    {
+        starts_ = {low, high};
+        starts_known_ = true;
+    }
 
     // Call after any rewrite of the columns.
     void retrim()
     {
+        starts_known_ = false;
         std::size_t n = line_width;
         while (n > 0 && text_[n - 1] == ' ')
             --n;
@@ -153,6 +178,8 @@ private:
     std::array<char, line_width> text_;
     std::size_t length_ = 0;
     std::uint8_t syntax_ = 0;  // the bits above
+    bool starts_known_ = false;
+    std::array<std::uint64_t, 2> starts_{};
     std::string tail_;
 };
 

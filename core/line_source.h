@@ -7,6 +7,7 @@
 
 #include "core/line.h"
 #include "core/line_fates.h"
+#include "core/text_prefilter.h"
 
 namespace cifsplit {
 
@@ -52,6 +53,12 @@ public:
     // outlive the reads.
     using LoopMarks = bool (*)(const void* context, std::string_view first_name);
     virtual void mark_loops(LoopMarks marks, const void* context) = 0;
+
+    // From now on, each line read may carry the columns where one of the
+    // texts of `prefilter` may begin (Line::text_starts_known), where the
+    // source finds them cheaply; `prefilter` must outlive the reads. A source
+    // that does not find them leaves every line's unknown.
+    virtual void look_for_texts(const TextPrefilter& prefilter) { static_cast<void>(prefilter); }
 
     // A read inside a rule: the end of the input there is an error.
     void read_within_rule(Line& line)

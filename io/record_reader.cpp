@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +16,13 @@
 #if defined(__SSE2__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
 #define CIFSPLIT_SCAN_SSE2 1
 #include <emmintrin.h>
+#endif
+// The pass over a whole chunk for line ends and the places where a searched
+// text may begin takes 32 bytes a step with AVX2, where the processor has it
+// (told at run time: the program still runs on any x86-64).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
+#define CIFSPLIT_SCAN_AVX2 1
+#include <immintrin.h>
 #endif
 
 #include "io/errors.h"
@@ -75,6 +83,71 @@ namespace {
     return lf ? static_cast<const char*>(lf) : end;
 #endif
 }
+
+#ifdef CIFSPLIT_SCAN_AVX2
+// The bits of line_ends and text_starts (RecordReader's) for the `size` bytes
+// from `bytes`, which lie 64 to a word from a word's first bit; the bytes
+// after them are readable up to the next 64 and 34 more. Then two words of
+// each cleared. A place's three bytes each give the groups of texts whose
+// halves they have (TextPrefilter); a byte past 127 gives none, as
+// `vpshufb` gives 0 for it.
+// The groups of texts whose halves the 32 bytes from `at` have, as their
+// bytes number k from a place (the tables of that k).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i groups_at(const char* at, __m256i low, __m256i high)
+{
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(b, 4), _mm256_set1_epi8(0x0F));
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, b), _mm256_shuffle_epi8(high, high_halves));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both_lanes(const std::array<std::uint8_t, 16>& table)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+}
+
+[[gnu::target("avx2")]] void scan_for_texts(const char* bytes, std::size_t size, const TextPrefilter& filter,
+                                            std::uint64_t* line_ends, std::uint64_t* text_starts)
+{
+    static_assert(TextPrefilter::width == 3);
+    const __m256i low0 = both_lanes(filter.low[0]), low1 = both_lanes(filter.low[1]), low2 = both_lanes(filter.low[2]);
+    const __m256i high0 = both_lanes(filter.high[0]), high1 = both_lanes(filter.high[1]),
+                  high2 = both_lanes(filter.high[2]);
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const std::size_t words = (size + 63) / 64;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t ends = 0, starts = 0;
+        for (std::size_t half = 0; half < 2; ++half) {
+            const char* at = bytes + 64 * w + 32 * half;
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i all = _mm256_and_si256(
+                _mm256_and_si256(groups_at(at, low0, high0), groups_at(at + 1, low1, high1)),
+                groups_at(at + 2, low2, high2));
+            const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
+            const auto none = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_setzero_si256())));
+            ends |= std::uint64_t{lf_bits} << (32 * half);
+            starts |= std::uint64_t{~none} << (32 * half);
+        }
+        line_ends[w] = ends;
+        text_starts[w] = starts;
+    }
+    line_ends[words] = line_ends[words + 1] = 0;
+    text_starts[words] = text_starts[words + 1] = 0;
+}
+#endif
+
+#ifdef CIFSPLIT_SCAN_AVX2
+// The bits of `words` from bit `at` on, bit 0 for `at`: at least 57 of them
+// (one load from the byte that holds bit `at`), the rest clear.
+template <std::size_t N>
+[[gnu::always_inline]] inline std::uint64_t bits_from(const std::array<std::uint64_t, N>& words, std::size_t at)
+{
+    static_assert(std::endian::native == std::endian::little, "bit 8b + i of the words is bit i of their byte b");
+    std::uint64_t bits;
+    std::memcpy(&bits, reinterpret_cast<const char*>(words.data()) + at / 8, sizeof bits);
+    return bits >> (at % 8);
+}
+#endif
 
 // Moves `p` past the blanks before `end`, which is an LF (a line's own, or
 // the one kept past the chunk); returns how many there were. Most lines
@@ -151,11 +224,12 @@ std::size_t trimmed_end(const char* columns, std::size_t end)
 // caller to keep as the line's tail. Inline: it runs for every line, and the
 // call cost more than a short one.
 [[gnu::always_inline]] inline std::string_view make_record(Line& line, std::size_t leading_blanks,
-                                                           std::string_view rest)
+                                                           std::string_view rest, std::size_t& lead_kept)
 {
     char* out = line.data();
     const std::size_t lead =
         leading_blanks == 0 || moves_to_column_one(rest) ? 0 : std::min(leading_blanks, line_width);
+    lead_kept = lead;
     const std::size_t n = std::min(rest.size(), line_width - lead);
     std::memset(out, ' ', line_width);  // a fixed size: a few stores, no call
     copy_short(out + lead, rest.data(), n);
@@ -217,6 +291,58 @@ void RecordReader::begin_chunk(std::size_t size)
     pos_ = chunk_.data();
     end_ = pos_ + size;
     chunk_[size] = '\n';
+    if (prefilter_)
+        scan_chunk();
+}
+
+void RecordReader::look_for_texts(const TextPrefilter& prefilter)
+{
+#ifdef CIFSPLIT_SCAN_AVX2
+    if (!__builtin_cpu_supports("avx2") || std::getenv("CIFSPLIT_SCALAR_SCAN") != nullptr)
+        return;
+    prefilter_ = &prefilter;
+    scan_chunk();  // what the chunk holds now, if anything
+#else
+    static_cast<void>(prefilter);
+#endif
+}
+
+// The pass over the chunk's bytes and the LF after them.
+void RecordReader::scan_chunk()
+{
+#ifdef CIFSPLIT_SCAN_AVX2
+    const auto size = static_cast<std::size_t>(end_ - chunk_.data()) + 1;
+    // Bytes of no line: zero is no LF and begins no text.
+    std::memset(chunk_.data() + size, 0, scan_room - 1);
+    scan_for_texts(chunk_.data(), size, *prefilter_, line_ends_.data(), text_starts_.data());
+#endif
+}
+
+// The LF that ends the line at `pos_`: the one kept after the chunk's bytes
+// when it runs past them. With the pass over the chunk, `starts` is the
+// places before that LF where a searched text may begin, bit 0 for `pos_`,
+// for a line of fewer than 57 bytes (most are), and all ones for any other.
+[[gnu::always_inline]] inline const char* RecordReader::next_line_end(std::uint64_t& starts) const
+{
+#ifdef CIFSPLIT_SCAN_AVX2
+    if (prefilter_) {
+        const auto at = static_cast<std::size_t>(pos_ - chunk_.data());
+        std::size_t w = at / 64;
+        // The first LF among them is the next: those not read lie beyond.
+        const std::uint64_t ends = bits_from(line_ends_, at);
+        if (ends != 0) [[likely]] {
+            starts = bits_from(text_starts_, at) & ((ends & (~ends + 1)) - 1);
+            return pos_ + std::countr_zero(ends);
+        }
+        starts = ~std::uint64_t{0};
+        std::uint64_t later = 0;
+        while (later == 0)
+            later = line_ends_[++w];
+        return chunk_.data() + 64 * w + std::countr_zero(later);
+    }
+#endif
+    starts = 0;
+    return find_line_end(pos_, end_);
 }
 
 // The next read after the chunk's bytes; false at the input's end.
@@ -274,6 +400,8 @@ std::string_view RecordReader::first_bytes(std::size_t size)
     while (read_so_far().size() < size && read_so_far().find('\n') == std::string_view::npos && (fd_ >= 0 || source_) &&
            read_more())
         chunk_[static_cast<std::size_t>(end_ - chunk_.data())] = '\n';
+    if (prefilter_)
+        scan_chunk();
     return read_so_far();
 }
 
@@ -333,7 +461,8 @@ bool RecordReader::read_with_tail(Line& line, std::string_view tail)
 
 // The record of the line that ends at `lf`, in the chunk; returns what
 // follows column 80, for the caller to keep as the line's tail.
-[[gnu::always_inline]] inline std::string_view RecordReader::record_to(Line& line, const char* lf)
+[[gnu::always_inline]] inline std::string_view RecordReader::record_to(Line& line, const char* lf,
+                                                                      std::uint64_t starts)
 {
     const char* p = pos_;
     const char* stop = lf;
@@ -342,14 +471,41 @@ bool RecordReader::read_with_tail(Line& line, std::string_view tail)
     if (stop > p && stop[-1] == '\r')
         --stop;
     ++line_number_;
-    return make_record(line, lead, {p, static_cast<std::size_t>(stop - p)});
+    std::size_t lead_kept;
+    const std::string_view tail = make_record(line, lead, {p, static_cast<std::size_t>(stop - p)}, lead_kept);
+#ifdef CIFSPLIT_SCAN_AVX2
+    if (prefilter_) {
+        // The record's columns up to its trimmed length are the bytes from
+        // `p - lead_kept`: its leading blanks, where kept, are the line's own.
+        if (lead_kept == lead && starts != ~std::uint64_t{0}) {
+            line.set_text_starts(starts, 0);
+        } else {
+            const auto at = static_cast<std::size_t>(p - lead_kept - chunk_.data());
+            const std::size_t length = line.trimmed_length();
+            // Columns 0 to 55 from one look, 56 to 79 from another.
+            const auto below = [](std::size_t n) { return (std::uint64_t{1} << n) - 1; };
+            std::uint64_t low = bits_from(text_starts_, at) & below(std::min<std::size_t>(length, 56));
+            std::uint64_t high = 0;
+            if (length > 56) {
+                const std::uint64_t later = bits_from(text_starts_, at + 56) & below(length - 56);
+                low |= later << 56;
+                high = later >> 8;
+            }
+            line.set_text_starts(low, high);
+        }
+    }
+#else
+    static_cast<void>(starts);
+#endif
+    return tail;
 }
 
 bool RecordReader::read(Line& line)
 {
     // The usual case: the whole line lies in the chunk.
-    if (const char* const lf = find_line_end(pos_, end_); lf != end_) {
-        const std::string_view tail = record_to(line, lf);
+    std::uint64_t starts;
+    if (const char* const lf = next_line_end(starts); lf != end_) {
+        const std::string_view tail = record_to(line, lf, starts);
         if (!tail.empty())
             return read_with_tail(line, tail);
         line.drop_tail();
@@ -361,11 +517,12 @@ bool RecordReader::read(Line& line)
 
 [[gnu::always_inline]] inline bool RecordReader::read_in_chunk(Line& line)
 {
-    const char* const lf = find_line_end(pos_, end_);
+    std::uint64_t starts;
+    const char* const lf = next_line_end(starts);
     // A line that may run past column 80 is read() with its tail.
     if (lf == end_ || static_cast<std::size_t>(lf - pos_) > line_width)
         return false;
-    record_to(line, lf);
+    record_to(line, lf, starts);
     line.drop_tail();
     return true;
 }
@@ -421,7 +578,8 @@ bool RecordReader::read_across_chunks(Line& line)
         as_read_made_ = false;
     }
     // The tail takes the gathered bytes themselves: a long line is held once.
-    const std::string_view tail = make_record(line, lead, spill_);
+    std::size_t lead_kept;
+    const std::string_view tail = make_record(line, lead, spill_, lead_kept);
     if (tail.empty()) {
         line.drop_tail();
     } else {

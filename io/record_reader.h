@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/line.h"
+#include "core/text_prefilter.h"
 #include "io/byte_source.h"
 
 namespace cifsplit {
@@ -44,6 +45,14 @@ public:
     // columns; false, with nothing read, for any other. Inline where the
     // records are noted (io/record_reader.cpp), and only there.
     inline bool read_in_chunk(Line& line);
+
+    // From now on each chunk is passed over once for the line ends and the
+    // places where a text of `prefilter` may begin, and each record read in
+    // a chunk carries its columns of them (Line::text_starts_known). Only on
+    // an x86-64 with AVX2, and not while CIFSPLIT_SCALAR_SCAN is set in the
+    // environment (the tests compare both searches); elsewhere nothing
+    // changes. `prefilter` must outlive the reads.
+    void look_for_texts(const TextPrefilter& prefilter);
 
     // "unexpected end of file in '<name>'"
     [[noreturn]] void fail_at_end() const;
@@ -85,7 +94,9 @@ private:
     // read() calls others only as its last step, so that the usual line
     // needs no register saved.
     [[gnu::noinline]] bool read_with_tail(Line& line, std::string_view tail);
-    std::string_view record_to(Line& line, const char* lf);
+    std::string_view record_to(Line& line, const char* lf, std::uint64_t starts);
+    const char* next_line_end(std::uint64_t& starts) const;
+    void scan_chunk();
 
     int fd_ = -1;
     ByteSource* source_ = nullptr;
@@ -120,7 +131,18 @@ private:
     // at an LF kept just past the chunk's bytes: the room after the chunk
     // takes that LF and the last load.
     static constexpr std::size_t load_size = 16;
-    alignas(load_size) std::array<char, chunk_size + load_size> chunk_;
+    // The pass over a chunk (look_for_texts) loads 32 bytes at a time, from
+    // up to two bytes after each place, over the chunk's bytes and the LF
+    // after them; the room after those is cleared first.
+    static constexpr std::size_t scan_room = 128;
+    alignas(32) std::array<char, chunk_size + scan_room> chunk_;
+    const TextPrefilter* prefilter_ = nullptr;
+    // Of that pass, a bit for each byte of the chunk (bit i of word w for
+    // byte 64w + i): an LF there; a text may begin there. Two words more,
+    // cleared, for a record's look at the 80 bits from its first byte.
+    static constexpr std::size_t scan_words = (chunk_size + 1 + 63) / 64 + 2;
+    std::array<std::uint64_t, scan_words> line_ends_;
+    std::array<std::uint64_t, scan_words> text_starts_;
 };
 
 }  // namespace cifsplit

@@ -166,6 +166,29 @@ public:
         return false;
     }
 
+    // The same from column 1 to last_col, with the columns where an entry may
+    // begin already known (Line::text_starts_low and _high, which hold every
+    // column where one begins): only those are compared.
+    template <typename Found>
+    bool find_at(const Line& line, std::uint64_t low, std::uint64_t high, std::size_t last_col, Found found) const
+    {
+        const char* columns = line.all_columns().data();
+        for (std::size_t word = 0; word < 2; ++word) {
+            for (std::uint64_t m = word == 0 ? low : high; m != 0; m &= m - 1) {
+                const std::size_t start = 64 * word + static_cast<std::size_t>(std::countr_zero(m));
+                if (start + 2 > last_col)  // every entry has two characters
+                    return false;
+                for (std::uint64_t e = starts_.candidates(columns + start); e != 0; e &= e - 1) {
+                    const auto i = static_cast<std::size_t>(std::countr_zero(e));
+                    const std::string_view text = text_of(table[i]);
+                    if (start + text.size() <= last_col && stands_at(columns + start, text) && found(i, start + 1))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
     bool any_within(const Line& line, std::size_t first_col, std::size_t last_col) const
     {
         return find(line, first_col, last_col, [](std::size_t, std::size_t) { return true; });
