@@ -23,6 +23,15 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(CIFSPLIT_PORTABLE_LINE_ENDS)
 #define CIFSPLIT_SCAN_AVX2 1
 #include <immintrin.h>
+// The C library's own reading of the processor, made as it starts: the
+// compiler's __builtin_cpu_supports brings a constructor that asks the
+// processor again at every start (CPUID, slow under a hypervisor).
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define CIFSPLIT_HAS_AVX2() CPU_FEATURE_ACTIVE(AVX2)
+#else
+#define CIFSPLIT_HAS_AVX2() __builtin_cpu_supports("avx2")
+#endif
 #endif
 
 #include "io/errors.h"
@@ -298,7 +307,7 @@ void RecordReader::begin_chunk(std::size_t size)
 void RecordReader::look_for_texts(const TextPrefilter& prefilter)
 {
 #ifdef CIFSPLIT_SCAN_AVX2
-    if (!__builtin_cpu_supports("avx2") || std::getenv("CIFSPLIT_SCALAR_SCAN") != nullptr)
+    if (!CIFSPLIT_HAS_AVX2() || std::getenv("CIFSPLIT_SCALAR_SCAN") != nullptr)
         return;
     prefilter_ = &prefilter;
     scan_chunk();  // what the chunk holds now, if anything
