@@ -94,51 +94,76 @@ namespace {
 }
 
 #ifdef CIFSPLIT_SCAN_AVX2
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both_lanes(const std::array<std::uint8_t, 16>& table)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load32(const void* at)
+{
+    return _mm256_loadu_si256(static_cast<const __m256i*>(at));
+}
+
+// The groups of texts whose byte k from a place the 32 bytes from `at` (and
+// their high halves from `high_halves`) may be: the tables of that k.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i groups_at(const char* at, const std::uint8_t* high_halves,
+                                                                     __m256i low, __m256i high)
+{
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, load32(at)), _mm256_shuffle_epi8(high, load32(high_halves)));
+}
+
+// The high halves of the 32 bytes from `from`, to `to`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void split_high_halves(const char* from, std::uint8_t* to)
+{
+    _mm256_store_si256(reinterpret_cast<__m256i*>(to),
+                       _mm256_and_si256(_mm256_srli_epi16(load32(from), 4), _mm256_set1_epi8(0x0F)));
+}
+
 // The bits of line_ends and text_starts (RecordReader's) for the `size` bytes
 // from `bytes`, which lie 64 to a word from a word's first bit; the bytes
 // after them are readable up to the next 64 and 34 more. Then two words of
 // each cleared. A place's three bytes each give the groups of texts whose
 // halves they have (TextPrefilter); a byte past 127 gives none, as
 // `vpshufb` gives 0 for it.
-// The groups of texts whose halves the 32 bytes from `at` have, as their
-// bytes number k from a place (the tables of that k).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i groups_at(const char* at, __m256i low, __m256i high)
-{
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i high_halves = _mm256_and_si256(_mm256_srli_epi16(b, 4), _mm256_set1_epi8(0x0F));
-    return _mm256_and_si256(_mm256_shuffle_epi8(low, b), _mm256_shuffle_epi8(high, high_halves));
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both_lanes(const std::array<std::uint8_t, 16>& table)
-{
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
-}
-
 [[gnu::target("avx2")]] void scan_for_texts(const char* bytes, std::size_t size, const TextPrefilter& filter,
                                             std::uint64_t* line_ends, std::uint64_t* text_starts)
 {
     static_assert(TextPrefilter::width == 3);
+    static_assert(std::endian::native == std::endian::little, "a word's low half is its first four bytes");
     const __m256i low0 = both_lanes(filter.low[0]), low1 = both_lanes(filter.low[1]), low2 = both_lanes(filter.low[2]);
     const __m256i high0 = both_lanes(filter.high[0]), high1 = both_lanes(filter.high[1]),
                   high2 = both_lanes(filter.high[2]);
     const __m256i lf = _mm256_set1_epi8('\n');
     const std::size_t words = (size + 63) / 64;
-    for (std::size_t w = 0; w < words; ++w) {
-        std::uint64_t ends = 0, starts = 0;
-        for (std::size_t half = 0; half < 2; ++half) {
-            const char* at = bytes + 64 * w + 32 * half;
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-            const __m256i all = _mm256_and_si256(
-                _mm256_and_si256(groups_at(at, low0, high0), groups_at(at + 1, low1, high1)),
-                groups_at(at + 2, low2, high2));
-            const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
-            const auto none = static_cast<std::uint32_t>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(all, _mm256_setzero_si256())));
-            ends |= std::uint64_t{lf_bits} << (32 * half);
-            starts |= std::uint64_t{~none} << (32 * half);
+    // Each byte's high half is split off once, 32 bytes ahead of the places
+    // that look at it, and loaded from there for each of the three: three
+    // shifts and masks for 32 bytes become one, and the loads go into the
+    // shuffles.
+    constexpr std::size_t block_words = 32;
+    alignas(32) std::array<std::uint8_t, 64 * block_words + 32> halves;
+    const auto store_half = [](char* to, std::uint32_t bits) { std::memcpy(to, &bits, sizeof bits); };
+    for (std::size_t first = 0; first < words; first += block_words) {
+        const std::size_t count = std::min(block_words, words - first);
+        const char* const base = bytes + 64 * first;
+        split_high_halves(base, halves.data());
+        for (std::size_t w = 0; w < count; ++w) {
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::size_t at = 64 * w + 32 * half;
+                const char* const b = base + at;
+                const std::uint8_t* const h = halves.data() + at;
+                // The next 32, whose first two the last places here look at.
+                split_high_halves(b + 32, halves.data() + at + 32);
+                const __m256i all = _mm256_and_si256(
+                    _mm256_and_si256(groups_at(b, h, low0, high0), groups_at(b + 1, h + 1, low1, high1)),
+                    groups_at(b + 2, h + 2, low2, high2));
+                const auto lf_bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(b), lf)));
+                // A byte's top bit, once 127 is added and held at 255: whether it is not 0.
+                const auto some = static_cast<std::uint32_t>(
+                    _mm256_movemask_epi8(_mm256_adds_epu8(all, _mm256_set1_epi8(0x7F))));
+                store_half(reinterpret_cast<char*>(line_ends + first + w) + 4 * half, lf_bits);
+                store_half(reinterpret_cast<char*>(text_starts + first + w) + 4 * half, some);
+            }
         }
-        line_ends[w] = ends;
-        text_starts[w] = starts;
     }
     line_ends[words] = line_ends[words + 1] = 0;
     text_starts[words] = text_starts[words + 1] = 0;
