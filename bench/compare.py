@@ -126,7 +126,7 @@ def bench_size(build, mb, runs, opts):
     ratio = stats["cifsplit"]["median_wall"] / stats["floor_rename"]["median_wall"]
     plain_ratio = stats["cifsplit"]["median_wall"] / stats["floor"]["median_wall"]
     # On one core the rules' time adds to the file system's: the target is looser there.
-    target = 1.15 if opts.pin is not None else 1.0
+    target = 1.05 if opts.pin is not None else 1.0
     print(f"  ratio cifsplit/floor without renames {plain_ratio:.2f}; the renames' own cost: floor_rename/floor "
           f"{stats['floor_rename']['median_wall'] / stats['floor']['median_wall']:.2f}")
     print(f"  ratio cifsplit/floor_rename {ratio:.2f}  (target <= {target}: {'holds' if ratio <= target else 'MISSED'})"
