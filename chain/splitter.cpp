@@ -154,6 +154,14 @@ constexpr auto searched_texts = searched.texts;
 constexpr TextSearch<searched_texts> text_search;
 // For the reader, which finds in each chunk the places where they may begin.
 constexpr TextPrefilter searched_text_prefilter = make_text_prefilter(searched_texts);
+// Its tables let through each text where it begins: a text missed there
+// would leave its step out.
+static_assert([] {
+    for (const std::string_view text : searched_texts)
+        if (text.size() >= TextPrefilter::width && !searched_text_prefilter.may_begin(text.data()))
+            return false;
+    return true;
+}());
 
 // The steps a line meets are told once, before the first of them, so a step
 // that rewrites the line and passes it on must not make a searched text

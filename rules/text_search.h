@@ -169,6 +169,8 @@ public:
     // The same from column 1 to last_col, with the columns where an entry may
     // begin already known (Line::text_starts_low and _high, which hold every
     // column where one begins): only those are compared.
+    // The comparison is written out as in find: one helper for both cost 5
+    // to 7 instructions a line, as the compiler laid it out.
     template <typename Found>
     bool find_at(const Line& line, std::uint64_t low, std::uint64_t high, std::size_t last_col, Found found) const
     {
